@@ -1,0 +1,25 @@
+#pragma once
+#include <cstdio>
+#include <string>
+
+// The build log, build\build_log.txt; null outside a build run.
+extern FILE* BuildLog;
+
+// Title of every message box the launcher shows.
+inline constexpr const char* kBoxTitle = "Vorn Ruckwall";
+
+// The longest text one report call writes; longer texts are cut.
+inline constexpr std::size_t kReportLimit = 2047;
+
+// printf-style: the text goes to the console and to BuildLog, both flushed.
+void report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+
+// The one fatal exit of a build run: reports the error, shows the box that
+// names the build log and ends the process with exit code 1.
+[[noreturn]] void fail_with_details(const std::string& message);
+
+// Full path of the build log, as the failure box names it.
+std::string build_log_path();
+
+// The failure box text: the message, an empty line, "Details: " and the log path.
+std::string failure_box_text(const std::string& message);

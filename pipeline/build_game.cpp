@@ -1,0 +1,50 @@
+#include "pipeline/build_game.h"
+
+#include <windows.h>
+
+#include <vector>
+
+#include "launcher/install_folder.h"
+#include "launcher/report.h"
+#include "pipeline/compile_jobs.h"
+#include "pipeline/game_data.h"
+#include "pipeline/link_and_stamp.h"
+#include "pipeline/parallel_compile.h"
+#include "pipeline/recompiler.h"
+#include "pipeline/version_check.h"
+#include "pipeline/workspace.h"
+#include "platform/files.h"
+
+std::string path_with_compilers(const std::string& toolchain_dir, const std::string& old_path) {
+  return toolchain_dir + "\\gcc\\bin;" + old_path;
+}
+
+unsigned long elapsed_seconds(std::uint32_t start_tick, std::uint32_t end_tick) {
+  return static_cast<std::uint32_t>(end_tick - start_tick) / 1000;
+}
+
+// Every child, and after the build the game, finds the compilers first;
+// windres needs this to run gcc.exe as its preprocessor.
+static void put_compilers_on_path(const Workspace& ws) {
+  std::vector<char> old_path(32768, '\0');
+  GetEnvironmentVariableA("PATH", old_path.data(), static_cast<DWORD>(old_path.size()));
+  SetEnvironmentVariableA("PATH", path_with_compilers(ws.toolchain_dir, old_path.data()).c_str());
+}
+
+void build_game() {
+  const Workspace ws = make_workspace(base_dir);
+  const std::uint32_t start_tick = GetTickCount();
+  put_compilers_on_path(ws);
+
+  acquire_game_data(ws);
+  check_game_version(ws);
+  run_recompiler(ws);
+  const CompileCommands commands = make_compile_commands(ws);
+  const std::vector<CompileJob> jobs = compile_all(ws, commands);
+  link_game(ws, commands, jobs);
+  write_stamp(ws);
+
+  remove_tree(ws.obj_dir);
+  remove_tree(ws.gen_dir);
+  report("Done in %lu s. Starting the game...\n", elapsed_seconds(start_tick, GetTickCount()));
+}

@@ -1,0 +1,108 @@
+#include "pipeline/game_data.h"
+
+#include <cstring>
+#include <vector>
+
+#include "launcher/install_folder.h"
+#include "launcher/report.h"
+#include "platform/files.h"
+
+// Deflate's best ratio is 1032:1; the allowance covers block and stream overhead.
+static constexpr mz_uint64 kMaxDeflateRatio = 1032;
+static constexpr mz_uint64 kDeflateAllowance = 1024;
+
+static bool has_parent_segment(const std::string& path) {
+  std::string::size_type begin = 0;
+  while (begin <= path.size()) {
+    std::string::size_type end = path.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = path.size();
+    if (path.compare(begin, end - begin, "..") == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
+std::string entry_destination(const std::string& entry_name, const std::string& app_dir) {
+  const std::size_t prefix_length = std::strlen(kAppPrefix);
+  if (entry_name.compare(0, prefix_length, kAppPrefix) != 0) return "";
+  const std::string remainder = entry_name.substr(prefix_length);
+  if (has_parent_segment(remainder)) return "";
+  std::string destination = app_dir + "\\" + remainder;
+  for (char& c : destination) {
+    if (c == '/') c = '\\';
+  }
+  return destination;
+}
+
+bool entry_sizes_plausible(const mz_zip_archive_file_stat& stat) {
+  // A damaged Huffman table can make the inflater produce output until the
+  // declared size: bound that size by what the compressed data can hold.
+  if (stat.m_method == MZ_DEFLATED) {
+    if (stat.m_uncomp_size <= kDeflateAllowance) return true;
+    // uncompressed - allowance <= compressed * ratio, without overflowing 64 bits
+    const mz_uint64 needed = (stat.m_uncomp_size - kDeflateAllowance + kMaxDeflateRatio - 1) / kMaxDeflateRatio;
+    return needed <= stat.m_comp_size;
+  }
+  if (stat.m_method == 0) return stat.m_uncomp_size == stat.m_comp_size;
+  return true;
+}
+
+static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_uint32& written) {
+  const mz_uint entries = mz_zip_reader_get_num_files(&zip);
+  for (mz_uint index = 0; index < entries; ++index) {
+    mz_zip_archive_file_stat stat;
+    if (!mz_zip_reader_file_stat(&zip, index, &stat)) continue;
+    if (stat.m_is_directory) continue;
+    const std::string destination = entry_destination(stat.m_filename, app_dir);
+    if (destination.empty()) continue;
+    bool ok = entry_sizes_plausible(stat);
+    if (ok) {
+      make_dirs(destination.substr(0, destination.rfind('\\')));
+      ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
+    }
+    if (!ok) {
+      mz_zip_reader_end(&zip);
+      report("  failed to extract %s\n", stat.m_filename);
+      return false;
+    }
+    ++written;
+  }
+  mz_zip_reader_end(&zip);
+  return true;
+}
+
+bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
+  mz_zip_archive zip;
+  std::memset(&zip, 0, sizeof zip);
+  if (!mz_zip_reader_init_file(&zip, ipa_path.c_str(), 0)) {
+    report("  %s is not a valid .ipa (zip)\n", ipa_path.c_str());
+    return false;
+  }
+  mz_uint32 written = 0;
+  if (!extract_entries(zip, app_dir, written)) return false;
+  if (written == 0) {
+    report("  %s does not contain Payload/vorn.app\n", ipa_path.c_str());
+    return false;
+  }
+  report("  extracted %u files\n", written);
+  return true;
+}
+
+void acquire_game_data(const Workspace& ws) {
+  report("Step 1/5: game data\n");
+  if (path_exists(ws.game_binary)) {
+    report("  using existing vorn.app folder\n");
+    return;
+  }
+  const std::vector<std::string> candidates = list_files(base_dir + "\\*.ipa");
+  if (candidates.empty()) {
+    fail_with_details(
+        "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
+        "(Game data is not included.)");
+  }
+  for (const std::string& ipa : candidates) {
+    report("  extracting %s\n", ipa.c_str());
+    if (extract_app(ipa, ws.app_dir)) return;
+  }
+  fail_with_details("Could not extract the game from the .ipa file.");
+}

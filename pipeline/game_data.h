@@ -1,0 +1,25 @@
+#pragma once
+#include <miniz.h>
+
+#include <string>
+
+#include "pipeline/workspace.h"
+
+// Archive entries under this prefix make up the application folder.
+inline constexpr const char* kAppPrefix = "Payload/vorn.app/";
+
+// Step 1: reuses vorn.app when the game's executable is there, otherwise
+// extracts it from the first .ipa next to the launcher that yields it.
+void acquire_game_data(const Workspace& ws);
+
+// Writes every file under kAppPrefix of one archive into app_dir; true when at
+// least one file was written and none failed.
+bool extract_app(const std::string& ipa_path, const std::string& app_dir);
+
+// Where an entry of the archive is written, or "" when it is not taken: outside
+// the prefix, or with a ".." segment that would lead out of app_dir.
+std::string entry_destination(const std::string& entry_name, const std::string& app_dir);
+
+// Whether the entry's declared sizes are ones its data can really have: deflate
+// cannot expand more than 1032 to 1, and stored data keeps its size.
+bool entry_sizes_plausible(const mz_zip_archive_file_stat& stat);

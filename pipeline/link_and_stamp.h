@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "pipeline/compile_jobs.h"
+#include "pipeline/workspace.h"
+
+// Step 5: the resource object, then the link of vorn.exe from every object in compile order.
+void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs);
+
+// build\stamp.txt: version, blank, digest, line end. A stamp that cannot be
+// written only means that the next start builds again.
+void write_stamp(const Workspace& ws);
+
+std::string windres_command(const Workspace& ws);
+std::string link_command(const Workspace& ws, const CompileCommands& commands,
+                         const std::vector<CompileJob>& jobs);

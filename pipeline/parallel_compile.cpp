@@ -1,0 +1,64 @@
+#include "pipeline/parallel_compile.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "launcher/report.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+int compilers_for(unsigned long active_processors) {
+  if (active_processors < 1) return 1;
+  if (active_processors > kMaxCompilers) return kMaxCompilers;
+  return static_cast<int>(active_processors);
+}
+
+// The running entry whose compiler ended. A failed wait (an entry without a
+// process makes it fail at once) takes the first entry, so children are then
+// taken one by one in start order.
+static std::size_t wait_for_any(const std::vector<LoggedProcess>& running) {
+  std::vector<HANDLE> handles;
+  for (const LoggedProcess& child : running) handles.push_back(child.process);
+  const DWORD result =
+      WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
+  const DWORD index = result - WAIT_OBJECT_0;
+  return index < handles.size() ? index : 0;
+}
+
+std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& commands) {
+  report("Step 4/5: compiling (this takes a few minutes, only on first launch)\n");
+  remove_tree(ws.obj_dir);
+  make_dirs(ws.obj_dir);
+  std::vector<CompileJob> jobs = gather_jobs(ws);
+  order_jobs(jobs);
+
+  const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+  const std::size_t total = jobs.size();
+  report("  %zu files, %d at a time\n", total, compilers);
+
+  std::vector<LoggedProcess> running;
+  std::size_t next = 0;
+  std::size_t finished = 0;
+  bool failed = false;
+  while (!running.empty() || (!failed && next < total)) {
+    while (!failed && next < total && running.size() < static_cast<std::size_t>(compilers)) {
+      const CompileJob& job = jobs[next];
+      running.push_back(run_logged(compile_command(commands, job), job_log_path(ws.obj_dir, next),
+                                   compile_label(job)));
+      ++next;
+    }
+    const std::size_t ended = wait_for_any(running);
+    if (wait_logged(running[ended]) != 0) failed = true;
+    running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
+    ++finished;
+    // The counter rewrites one console line and never reaches the log.
+    printf("\r  [%3zu/%zu] compiled", finished, total);
+    fflush(stdout);
+  }
+  printf("\n");
+  if (BuildLog) fprintf(BuildLog, "  %zu/%zu compiled\n", finished, total);
+
+  if (failed) fail_with_details("Compiling the game failed.");
+  return jobs;
+}

@@ -1,0 +1,28 @@
+#include "pipeline/recompiler.h"
+
+#include "launcher/report.h"
+#include "platform/files.h"
+#include "platform/process.h"
+
+static std::string python_script(const Workspace& ws, const std::string& script) {
+  return quote_path(ws.toolchain_dir + "\\python\\python.exe") + " -I " +
+         quote_path(ws.recomp_dir + "\\tools\\" + script);
+}
+
+std::string emit_command(const Workspace& ws) {
+  return python_script(ws, "emit.py") + " " + quote_path(ws.game_binary) + " " + quote_path(ws.gen_dir);
+}
+
+std::string bindings_command(const Workspace& ws) {
+  return python_script(ws, "gen_bindings.py") + " " + quote_path(ws.game_binary) + " " +
+         quote_path(ws.gen_dir) + " " + quote_path(ws.recomp_dir + "\\runtime");
+}
+
+void run_recompiler(const Workspace& ws) {
+  report("Step 3/5: recompiling the game code (ARM -> C++)\n");
+  // No generated file of an earlier run may reach the compilers.
+  remove_tree(ws.gen_dir);
+  make_dirs(ws.gen_dir);
+  run_step(emit_command(ws), "recompiler (emit)");
+  run_step(bindings_command(ws), "recompiler (bindings)");
+}

@@ -1,0 +1,71 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+void make_dirs(const std::string& path) {
+  // Positions 0 to 2 are never a cut, so "D:\" never stands alone.
+  for (std::string::size_type i = 3; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+      CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    }
+  }
+}
+
+static bool is_folder(const WIN32_FIND_DATAA& entry) {
+  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void remove_tree(const std::string& dir) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
+    const std::string child = dir + "\\" + entry.cFileName;
+    if (is_folder(entry)) {
+      remove_tree(child);
+    } else {
+      DeleteFileA(child.c_str());
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  RemoveDirectoryA(dir.c_str());
+}
+
+void sort_by_bytes(std::vector<std::string>& paths) {
+  // std::string compares through char_traits<char>, whose lt() compares as unsigned char.
+  std::sort(paths.begin(), paths.end());
+}
+
+std::vector<std::string> list_files(const std::string& pattern) {
+  std::vector<std::string> files;
+  const std::string folder = pattern.substr(0, pattern.rfind('\\'));
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return files;
+  do {
+    if (!is_folder(entry)) files.push_back(folder + "\\" + entry.cFileName);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  sort_by_bytes(files);
+  return files;
+}
+
+std::string read_file_text(const std::string& path) {
+  std::string text;
+  FILE* file = fopen(path.c_str(), "rb");
+  if (!file) return text;
+  char chunk[4096];
+  std::size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
+  fclose(file);
+  return text;
+}
+
+bool path_exists(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}

@@ -1,0 +1,93 @@
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "launcher/install_folder.h"
+#include "launcher/report.h"
+#include "platform/files.h"
+
+std::string quote_path(const std::string& path) { return "\"" + path + "\""; }
+
+std::string child_output_for_log(const std::string& output) {
+  std::string text(output.c_str());
+  std::string::size_type at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+  return text;
+}
+
+static HANDLE create_log_file(const std::string& log_path) {
+  // Inheritable, so that the child can write its output streams into it.
+  SECURITY_ATTRIBUTES inheritable = {};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  return CreateFileA(log_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
+                         const std::string& label) {
+  HANDLE log = create_log_file(log_path);
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  // One handle for both streams keeps their texts in the order they were written.
+  startup.hStdOutput = log;
+  startup.hStdError = log;
+
+  std::vector<char> buffer(command_line.begin(), command_line.end());
+  buffer.push_back('\0');
+
+  if (BuildLog) {
+    // Straight to the log: the echo never reaches the console and is never cut.
+    fprintf(BuildLog, "> %s\n", command_line.c_str());
+    fflush(BuildLog);
+  }
+
+  PROCESS_INFORMATION info = {};
+  const BOOL started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
+                                      nullptr, base_dir.c_str(), &startup, &info);
+  // The child holds its own copy; closing ours keeps later children from inheriting it.
+  CloseHandle(log);
+
+  LoggedProcess child;
+  child.label = label;
+  child.log_path = log_path;
+  if (started) {
+    CloseHandle(info.hThread);
+    child.process = info.hProcess;
+  } else {
+    report("cannot start: %s\n", command_line.c_str());
+  }
+  return child;
+}
+
+int wait_logged(LoggedProcess& child) {
+  if (!child.process) return 1;
+  WaitForSingleObject(child.process, INFINITE);
+  DWORD exit_code = 1;
+  if (!GetExitCodeProcess(child.process, &exit_code)) exit_code = 1;
+  CloseHandle(child.process);
+  child.process = nullptr;
+
+  const std::string output = child_output_for_log(read_file_text(child.log_path));
+  if (BuildLog && !output.empty()) {
+    fputs(output.c_str(), BuildLog);
+    fflush(BuildLog);
+  }
+  DeleteFileA(child.log_path.c_str());
+
+  // Exit codes with the top bit set (crashes) read as negative: failures too.
+  const int code = static_cast<int>(exit_code);
+  if (code != 0) report("\n--- %s failed ---\n%s\n", child.label.c_str(), output.c_str());
+  return code;
+}
+
+void run_step(const std::string& command_line, const std::string& label) {
+  LoggedProcess child = run_logged(command_line, base_dir + "\\build\\step.log", label);
+  if (wait_logged(child) != 0) fail_with_details(label + " failed.");
+}

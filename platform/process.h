@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+// A started child process. A plain value: copying it neither duplicates nor
+// closes the handle; wait_logged is the one place that closes it.
+struct LoggedProcess {
+  void* process = nullptr;  // null when the child never started, and after wait_logged
+  std::string label;        // the command's short name in failure reports
+  std::string log_path;     // the file that holds the child's standard output and error
+};
+
+// The path between double quotes; nothing inside is escaped.
+std::string quote_path(const std::string& path);
+
+// Starts a child with both output streams in a fresh log file, base_dir as its
+// current folder and no window; returns at once, and echoes the command to BuildLog.
+LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
+                         const std::string& label);
+
+// Waits for the child, copies its output into BuildLog, deletes the log file and
+// reports a failure; the exit code (1 at once for a child that never started).
+int wait_logged(LoggedProcess& child);
+
+// Runs one command to its end with build\step.log as its log; ends the build when it fails.
+void run_step(const std::string& command_line, const std::string& label);
+
+// A child's output as it goes into the text-mode build log: up to the first zero
+// byte, with CR LF turned into LF so that the log stores CR LF, not CR CR LF.
+std::string child_output_for_log(const std::string& output);
