@@ -1,0 +1,273 @@
+#include "tests/bench/bench.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <sstream>
+
+#include "build_settings.h"
+#include "platform/files.h"
+#include "tests/bench/bench_text.h"
+
+#ifndef VORN_SOURCE_DIR
+#error "VORN_SOURCE_DIR names the source tree as a Windows path"
+#endif
+
+std::string bench_bin_dir() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string dir = path;
+  return dir.substr(0, dir.rfind('\\'));
+}
+
+static std::string work_area() {
+  const std::string bin = bench_bin_dir();
+  return bin.substr(0, bin.rfind('\\')) + "\\bench-work";
+}
+
+std::string fixture_path(const std::string& name) {
+  return std::string(VORN_SOURCE_DIR) + "\\tests\\fixtures\\" + name;
+}
+
+std::string supported_game_binary() { return read_file_text(fixture_path("vorn")); }
+
+std::string read_bytes(const std::string& path) { return read_file_text(path); }
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  make_dirs(path.substr(0, path.rfind('\\')));
+  bench_write_file(path, bytes);
+}
+
+std::vector<std::string> default_script() {
+  return {
+      "python.exe\temit.py\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000",
+      "python.exe\tgen_bindings.py\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400",
+      "g++.exe\tvorn.exe\tcopy-o=bench-game.exe",
+      "*\t-o\twrite-o",
+  };
+}
+
+void set_script(const std::string& base, const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  for (const std::string& line : default_script()) text += line + "\n";
+  write_bytes(base + "\\bench-script.txt", text);
+}
+
+std::string make_install_folder(const std::string& name) {
+  const std::string base = work_area() + "\\" + name;
+  remove_tree(base);
+  DeleteFileA((base + ".watch").c_str());
+  make_dirs(base);
+  const std::string bin = bench_bin_dir();
+  CopyFileA((bin + "\\VornRuckwall.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(), FALSE);
+  CopyFileA((bin + "\\stand_in_game.exe").c_str(), (base + "\\bench-game.exe").c_str(), FALSE);
+  make_dirs(base + "\\toolchain\\python");
+  make_dirs(base + "\\toolchain\\gcc\\bin");
+  const std::string tool = bin + "\\stand_in_tool.exe";
+  for (const char* program : {"python\\python.exe", "gcc\\bin\\g++.exe", "gcc\\bin\\gcc.exe", "gcc\\bin\\windres.exe"}) {
+    CopyFileA(tool.c_str(), (base + "\\toolchain\\" + program).c_str(), FALSE);
+  }
+  const std::string kit = base + "\\recomp";
+  write_bytes(kit + "\\tools\\emit.py", "# stand-in recompiler script\n");
+  write_bytes(kit + "\\tools\\gen_bindings.py", "# stand-in recompiler script\n");
+  write_bytes(kit + "\\runtime\\audio.cpp", std::string(500, 'a'));
+  write_bytes(kit + "\\runtime\\core.cpp", std::string(2000, 'c'));
+  write_bytes(kit + "\\runtime\\gfx.cpp", std::string(1500, 'g'));
+  write_bytes(kit + "\\runtime\\utf8.rc", "1 24 \"utf8.manifest\"\n");
+  make_dirs(kit + "\\runtime\\include");
+  write_bytes(kit + "\\sdl2\\include\\SDL2\\SDL.h", "/* stand-in */\n");
+  write_bytes(kit + "\\sdl2\\lib\\libSDL2.dll.a", "");
+  write_bytes(kit + "\\sdl2\\lib\\libSDL2main.a", "");
+  write_bytes(kit + "\\third_party\\miniz\\miniz.c", std::string(800, 'm'));
+  write_bytes(kit + "\\third_party\\pvrtc\\PVRTDecompress.cpp", std::string(1200, 'p'));
+  write_bytes(kit + "\\third_party\\stb\\stb_vorbis_impl.c", std::string(900, 's'));
+  set_script(base, {});
+  return base;
+}
+
+void place_game_binary(const std::string& base) { place_game_binary(base, supported_game_binary()); }
+
+void place_game_binary(const std::string& base, const std::string& bytes) {
+  write_bytes(base + "\\vorn.app\\vorn", bytes);
+}
+
+void place_built_game(const std::string& base) {
+  CopyFileA((bench_bin_dir() + "\\stand_in_game.exe").c_str(), (base + "\\vorn.exe").c_str(), FALSE);
+  place_game_binary(base);
+  write_bytes(base + "\\build\\stamp.txt", std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n");
+}
+
+static std::string environment_without_path() {
+  std::string block;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* entry = strings; *entry; entry += std::strlen(entry) + 1) {
+    if (_strnicmp(entry, "PATH=", 5) != 0) block.append(entry, std::strlen(entry) + 1);
+  }
+  FreeEnvironmentStringsA(strings);
+  block.push_back('\0');
+  return block;
+}
+
+static bool start_process(const std::string& command, DWORD flags, const char* environment,
+                          STARTUPINFOA& startup, BOOL inherit, PROCESS_INFORMATION& info) {
+  std::vector<char> buffer(command.begin(), command.end());
+  buffer.push_back('\0');
+  return CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, flags,
+                        const_cast<char*>(environment), bench_bin_dir().c_str(), &startup, &info) != 0;
+}
+
+// One field of the watcher's report: "KEY LENGTH\n" then the bytes and a line end.
+static std::string take_field(std::istringstream& in, const std::string& key) {
+  std::string name;
+  std::size_t length = 0;
+  in >> name >> length;
+  in.get();
+  std::string value(length, '\0');
+  in.read(value.data(), static_cast<std::streamsize>(length));
+  in.get();
+  return name == key ? value : "";
+}
+
+static void read_watch(const std::string& path, LauncherRun& run) {
+  std::istringstream in(read_file_text(path));
+  std::string key;
+  int flag = 0;
+  in >> key >> flag;
+  run.console_seen = flag != 0;
+  run.console_title = take_field(in, "title");
+  run.screen = take_field(in, "screen");
+  in >> key >> flag;
+  run.box_seen = flag != 0;
+  run.box_title = take_field(in, "box_title");
+  run.box_text = take_field(in, "box_text");
+}
+
+LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
+  LauncherRun run;
+  // Started like Explorer starts it: no console to share, and standard handles
+  // on NUL, which Wine's C runtime needs before it can reopen stdout on a new console.
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           &inheritable, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  const std::string environment = options.without_path ? environment_without_path() : "";
+  std::string command = "\"" + base + "\\VornRuckwall.exe\"";
+  if (!options.tail.empty()) command += " " + options.tail;
+  PROCESS_INFORMATION launcher = {};
+  if (!start_process(command, DETACHED_PROCESS | CREATE_SUSPENDED,
+                     options.without_path ? environment.c_str() : nullptr, startup, TRUE, launcher)) {
+    CloseHandle(nul);
+    return run;
+  }
+  CloseHandle(nul);
+
+  const std::string pid = std::to_string(launcher.dwProcessId);
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
+  const std::string watch_path = base + ".watch";
+  DeleteFileA(watch_path.c_str());
+  STARTUPINFOA plain = {};
+  plain.cb = sizeof plain;
+  PROCESS_INFORMATION watcher = {};
+  const bool watching = start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + watch_path + "\"",
+                                      DETACHED_PROCESS, nullptr, plain, FALSE, watcher);
+  if (watching) WaitForSingleObject(ready, 10000);
+  ResumeThread(launcher.hThread);
+  CloseHandle(launcher.hThread);
+
+  if (WaitForSingleObject(launcher.hProcess, options.timeout_ms) == WAIT_TIMEOUT) {
+    run.timed_out = true;
+    TerminateProcess(launcher.hProcess, 99);
+    WaitForSingleObject(launcher.hProcess, 10000);
+  }
+  DWORD code = 0;
+  GetExitCodeProcess(launcher.hProcess, &code);
+  run.exit_code = static_cast<int>(code);
+  CloseHandle(launcher.hProcess);
+  if (watching) {
+    WaitForSingleObject(watcher.hProcess, 20000);
+    CloseHandle(watcher.hProcess);
+    CloseHandle(watcher.hThread);
+    read_watch(watch_path, run);
+  }
+  CloseHandle(ready);
+  return run;
+}
+
+static std::string without_line_breaks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+  return text;
+}
+
+bool on_screen(const LauncherRun& run, const std::string& text) {
+  return without_line_breaks(run.screen).find(without_line_breaks(text)) != std::string::npos;
+}
+
+GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
+  GameStart game;
+  const std::string record_path = base + "\\game-started.txt";
+  for (unsigned waited = 0; !path_exists(record_path) && waited < timeout_ms; waited += 20) Sleep(20);
+  if (!path_exists(record_path)) return game;
+  game.started = true;
+  for (const std::string& line : bench_split(read_file_text(record_path), '\n')) {
+    const std::string::size_type eq = line.find('=');
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "cmdline") game.command_line = value;
+    if (key == "cwd") game.cwd = value;
+    if (key == "path_set") game.path_set = value == "1";
+    if (key == "PATH") game.path = value;
+  }
+  return game;
+}
+
+std::vector<ToolStart> tool_starts(const std::string& base) {
+  std::vector<ToolStart> starts;
+  for (const std::string& line : bench_split(read_file_text(base + "\\bench-journal.txt"), '\n')) {
+    std::vector<std::string> fields = bench_split(line + "\t", '\t');
+    if (fields.size() < 5 || fields[0] != "start") continue;
+    ToolStart start;
+    start.pid = fields[1];
+    start.tool = fields[2];
+    start.cwd = fields[3];
+    start.path = fields[4];
+    start.args.assign(fields.begin() + 5, fields.end());
+    starts.push_back(start);
+  }
+  return starts;
+}
+
+std::vector<int> tool_events(const std::string& base) {
+  std::vector<int> events;
+  for (const std::string& line : bench_split(read_file_text(base + "\\bench-journal.txt"), '\n')) {
+    if (line.rfind("start\t", 0) == 0) events.push_back(1);
+    if (line.rfind("end\t", 0) == 0) events.push_back(-1);
+  }
+  return events;
+}
+
+int most_tools_at_once(const std::string& base) {
+  int running = 0, most = 0;
+  for (int event : tool_events(base)) most = std::max(most, running += event);
+  return most;
+}
+
+std::string build_log(const std::string& base) { return read_file_text(base + "\\build\\build_log.txt"); }
+
+std::vector<std::string> folder_names(const std::string& dir) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (std::strcmp(entry.cFileName, ".") != 0 && std::strcmp(entry.cFileName, "..") != 0) {
+      names.push_back(entry.cFileName);
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}

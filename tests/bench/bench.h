@@ -1,0 +1,89 @@
+#pragma once
+// The black-box bench: a temporary install folder with the real launcher, the
+// stand-in toolchain and kit, and a run of the launcher as a player starts it.
+#include <string>
+#include <vector>
+
+// The folder of the test programs (the launcher and the bench programs lie there).
+std::string bench_bin_dir();
+// A fixture file of the source tree (tests\fixtures\NAME).
+std::string fixture_path(const std::string& name);
+// Bytes of the supported game's ARM executable.
+std::string supported_game_binary();
+
+// A fresh install folder named NAME below the bench's work area: the launcher,
+// toolchain\python\python.exe and toolchain\gcc\bin\{g++,gcc,windres}.exe (the
+// stand-in tool), the recompiler kit with three runtime sources, and a tool
+// script with which every step succeeds (see default_script). No game data.
+std::string make_install_folder(const std::string& name);
+
+// Script lines with which the build succeeds: emit writes lifted_a.cpp (3000
+// bytes) and lifted_b.cpp (1000), bindings writes bindings.cpp and
+// import_stubs.cpp, the link copies the stand-in game to vorn.exe, and every
+// other tool with -o writes its object.
+std::vector<std::string> default_script();
+// Replaces the tool script; the lines come first, then default_script().
+void set_script(const std::string& base, const std::vector<std::string>& lines);
+
+// vorn.app\vorn with the supported bytes (or the given ones).
+void place_game_binary(const std::string& base);
+void place_game_binary(const std::string& base, const std::string& bytes);
+// vorn.exe (the stand-in game), vorn.app\vorn and a current stamp: a built install.
+void place_built_game(const std::string& base);
+
+struct LauncherRun {
+  int exit_code = -1;
+  bool timed_out = false;
+  bool console_seen = false;
+  std::string console_title;
+  std::string screen;  // the console's rows as the player saw them last, one line each
+  bool box_seen = false;
+  std::string box_title;
+  std::string box_text;
+};
+
+// Whether the screen shows text; rows wrap at the console's width, so line
+// breaks count for nothing on either side.
+bool on_screen(const LauncherRun& run, const std::string& text);
+
+struct RunOptions {
+  std::string tail;         // the command-line tail
+  bool without_path = false;  // start the launcher with no PATH variable
+  unsigned timeout_ms = 240000;
+};
+
+// Starts base\VornRuckwall.exe as Explorer would (no console of its own), with a
+// watcher that reads its console and box and presses OK, and waits for its end.
+LauncherRun run_launcher(const std::string& base, const RunOptions& options = {});
+
+// What the stand-in game recorded of its start; started is false when the game
+// did not start within the time-out.
+struct GameStart {
+  bool started = false;
+  std::string command_line;
+  std::string cwd;
+  bool path_set = false;
+  std::string path;
+};
+GameStart wait_for_game(const std::string& base, unsigned timeout_ms = 15000);
+
+// One start of a stand-in tool, from bench-journal.txt.
+struct ToolStart {
+  std::string pid;
+  std::string tool;  // python.exe, g++.exe, gcc.exe, windres.exe
+  std::string cwd;
+  std::string path;
+  std::vector<std::string> args;  // as the C runtime parsed them
+};
+std::vector<ToolStart> tool_starts(const std::string& base);
+// The journal's events in order: +1 for a start, -1 for an end.
+std::vector<int> tool_events(const std::string& base);
+// The most tools that ran at once according to the journal.
+int most_tools_at_once(const std::string& base);
+
+std::string read_bytes(const std::string& path);
+void write_bytes(const std::string& path, const std::string& bytes);
+// The build log's bytes.
+std::string build_log(const std::string& base);
+// The names in a folder, sorted, without "." and ".."; empty when it is missing.
+std::vector<std::string> folder_names(const std::string& dir);

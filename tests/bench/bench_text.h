@@ -1,0 +1,10 @@
+#pragma once
+// Small text and file helpers shared by the bench programs and the harness.
+#include <string>
+#include <vector>
+
+std::vector<std::string> bench_split(const std::string& text, char separator);
+// \n \r \t \\ and \xHH escapes of the tool script.
+std::string bench_unescape(const std::string& text);
+// Written in binary mode; false when the file cannot be created.
+bool bench_write_file(const std::string& path, const std::string& bytes);

@@ -1,0 +1,27 @@
+// Stand-in for the linked game vorn.exe: a GUI program that records how it was
+// started in game-started.txt next to itself, then ends.
+#include <windows.h>
+
+#include <string>
+
+#include "tests/bench/bench_text.h"
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  char module[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, module, MAX_PATH);
+  std::string folder = module;
+  folder = folder.substr(0, folder.rfind('\\'));
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  char path_value[32768] = {};
+  const DWORD path_length = GetEnvironmentVariableA("PATH", path_value, sizeof path_value);
+
+  const std::string record = std::string("cmdline=") + GetCommandLineA() + "\ncwd=" + cwd +
+                             "\npath_set=" + (path_length > 0 ? "1" : "0") + "\nPATH=" + path_value +
+                             "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
+  // Written whole under another name first, so a reader never sees half of it.
+  const std::string partial = folder + "\\game-started.partial";
+  bench_write_file(partial, record);
+  MoveFileExA(partial.c_str(), (folder + "\\game-started.txt").c_str(), MOVEFILE_REPLACE_EXISTING);
+  return 0;
+}

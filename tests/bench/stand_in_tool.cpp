@@ -1,0 +1,143 @@
+// One stand-in for every program of the toolchain (python.exe, g++.exe, gcc.exe,
+// windres.exe). Each test scripts its behaviour in bench-script.txt in the current
+// folder; every start and end goes into bench-journal.txt there.
+//
+// Script lines: TOOL <tab> MATCH <tab> ACTION <tab> ACTION ...
+//   TOOL   the program's file name in lower case, or *
+//   MATCH  a text the command line must contain, or *
+// The first line that fits decides; with none the tool ends with exit code 0.
+// Actions, run in order:
+//   exit=N        exit code (decimal or 0x hex; 0xC0000005 reads as a crash)
+//   out=TEXT      to standard output; err=TEXT to standard error (\n \r \t \\ \xHH)
+//   outfill=N     N bytes of numbered lines to standard output
+//   sleep=MS      wait
+//   write=PATH:N  a file of N bytes, PATH relative to the current folder
+//   write-o       a small file at the argument after -o
+//   copy-o=PATH   a copy of PATH at the argument after -o
+//   barrier=N     wait until N tools run at once (15 s at most)
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/bench/bench_text.h"
+
+static std::string program_name() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string name = path;
+  name = name.substr(name.rfind('\\') + 1);
+  for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+static std::string current_folder() {
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  return cwd;
+}
+
+static void write_handle(HANDLE handle, const std::string& text) {
+  DWORD done = 0;
+  WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+}
+
+// One write a line: appends from parallel tools never interleave.
+static void journal(const std::string& line) {
+  HANDLE file = CreateFileA("bench-journal.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  write_handle(file, line);
+  CloseHandle(file);
+}
+
+static int running_tools() {
+  const std::string text = read_file_text("bench-journal.txt");
+  int running = 0;
+  for (const std::string& line : bench_split(text, '\n')) {
+    if (line.rfind("start\t", 0) == 0) ++running;
+    if (line.rfind("end\t", 0) == 0) --running;
+  }
+  return running;
+}
+
+static std::string output_argument(int argc, char** argv) {
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "-o") return argv[i + 1];
+  }
+  return "";
+}
+
+static bool fits(const std::vector<std::string>& rule, const std::string& name, const std::string& command) {
+  if (rule.size() < 2) return false;
+  if (rule[0] != "*" && rule[0] != name) return false;
+  return rule[1] == "*" || command.find(rule[1]) != std::string::npos;
+}
+
+static std::vector<std::string> script_rule(const std::string& name, const std::string& command) {
+  for (const std::string& line : bench_split(read_file_text("bench-script.txt"), '\n')) {
+    if (line.empty() || line[0] == '#') continue;
+    std::vector<std::string> rule = bench_split(line, '\t');
+    if (fits(rule, name, command)) return rule;
+  }
+  return {};
+}
+
+static std::string numbered_lines(long bytes) {
+  std::string text;
+  for (long n = 0; static_cast<long>(text.size()) < bytes; ++n) {
+    char line[64];
+    snprintf(line, sizeof line, "line %08ld of the stand-in tool's long output .............\n", n);
+    text += line;
+  }
+  text.resize(bytes);
+  return text;
+}
+
+int main(int argc, char** argv) {
+  const std::string name = program_name();
+  const std::string command = GetCommandLineA();
+  char path_value[32768] = {};
+  GetEnvironmentVariableA("PATH", path_value, sizeof path_value);
+
+  std::string start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
+                      current_folder() + "\t" + path_value;
+  for (int i = 1; i < argc; ++i) start += std::string("\t") + argv[i];
+  journal(start + "\n");
+
+  const std::vector<std::string> rule = script_rule(name, command);
+  const std::string output = output_argument(argc, argv);
+  unsigned int exit_code = 0;
+  for (std::size_t i = 2; i < rule.size(); ++i) {
+    const std::string& action = rule[i];
+    const std::string::size_type eq = action.find('=');
+    const std::string key = action.substr(0, eq);
+    const std::string value = eq == std::string::npos ? "" : action.substr(eq + 1);
+    if (key == "exit") {
+      exit_code = static_cast<unsigned int>(std::strtoul(value.c_str(), nullptr, 0));
+    } else if (key == "out") {
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), bench_unescape(value));
+    } else if (key == "err") {
+      write_handle(GetStdHandle(STD_ERROR_HANDLE), bench_unescape(value));
+    } else if (key == "outfill") {
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str())));
+    } else if (key == "sleep") {
+      Sleep(static_cast<DWORD>(std::atol(value.c_str())));
+    } else if (key == "write") {
+      const std::string::size_type colon = value.rfind(':');
+      bench_write_file(value.substr(0, colon), std::string(std::atol(value.c_str() + colon + 1), 'x'));
+    } else if (key == "write-o") {
+      bench_write_file(output, "object of " + command + "\n");
+    } else if (key == "copy-o") {
+      CopyFileA(value.c_str(), output.c_str(), FALSE);
+    } else if (key == "barrier") {
+      const long wanted = std::atol(value.c_str());
+      for (int waited = 0; running_tools() < wanted && waited < 15000; waited += 20) Sleep(20);
+    }
+  }
+  journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
+          std::to_string(static_cast<int>(exit_code)) + "\n");
+  ExitProcess(exit_code);
+}

@@ -1,0 +1,131 @@
+// Watches a launcher process as a player would: reads the console it shows
+// (title and screen) while it runs, reads the text of its message box and
+// presses OK. Writes what it saw to a file when the launcher has ended.
+// Usage: watcher.exe PID OUTFILE; signals the event "vorn-watcher-PID" once it
+// holds the process, so the starter can let the launcher run.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/bench/bench_text.h"
+
+struct Seen {
+  bool console = false;
+  std::string title;
+  std::string screen;
+  bool box = false;
+  std::string box_title;
+  std::string box_text;
+};
+
+static std::string utf8_of(const wchar_t* text, int length) {
+  if (length <= 0) return "";
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  std::string out(bytes, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
+  return out;
+}
+
+// The screen as lines: a row filled to the last column goes on in the next row.
+static std::string screen_text(HANDLE out) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(out, &info)) return "";
+  const int width = info.dwSize.X;
+  std::string text;
+  std::vector<wchar_t> row(width);
+  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
+    DWORD got = 0;
+    ReadConsoleOutputCharacterW(out, row.data(), width, COORD{0, y}, &got);
+    int used = static_cast<int>(got);
+    while (used > 0 && row[used - 1] == L' ') --used;
+    text += utf8_of(row.data(), used);
+    if (used < width) text += '\n';
+  }
+  while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n') text.pop_back();
+  return text;
+}
+
+static void read_console(DWORD pid, Seen& seen) {
+  if (!AttachConsole(pid)) return;
+  HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, 0, nullptr);
+  if (out != INVALID_HANDLE_VALUE) {
+    seen.console = true;
+    char title[1024] = {};
+    if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
+    const std::string screen = screen_text(out);
+    if (!screen.empty()) seen.screen = screen;
+    CloseHandle(out);
+  }
+  FreeConsole();
+}
+
+struct BoxSearch {
+  DWORD pid;
+  HWND box;
+};
+
+static BOOL CALLBACK find_box(HWND window, LPARAM param) {
+  BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  char cls[64] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  if (owner == search->pid && std::string(cls) == "#32770" && IsWindowVisible(window)) {
+    search->box = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+static void put(FILE* file, const char* key, const std::string& value) {
+  fprintf(file, "%s %zu\n", key, value.size());
+  fwrite(value.data(), 1, value.size(), file);
+  fputc('\n', file);
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  FreeConsole();
+  const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("vorn-watcher-" + std::string(argv[1])).c_str());
+  if (ready) SetEvent(ready);
+  if (!process) return 3;
+
+  Seen seen;
+  int tick = 0;
+  while (WaitForSingleObject(process, 25) == WAIT_TIMEOUT) {
+    BoxSearch search = {pid, nullptr};
+    EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
+    if (search.box) {
+      if (!seen.box) {
+        char text[8192] = {};
+        GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
+        char title[256] = {};
+        GetWindowTextA(search.box, title, sizeof title);
+        seen.box = true;
+        seen.box_text = text;
+        seen.box_title = title;
+        read_console(pid, seen);  // the error is on screen behind the box
+      }
+      PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+    } else if (++tick % 4 == 0) {
+      read_console(pid, seen);
+    }
+  }
+
+  FILE* file = fopen(argv[2], "wb");
+  if (!file) return 4;
+  fprintf(file, "console %d\n", seen.console ? 1 : 0);
+  put(file, "title", seen.title);
+  put(file, "screen", seen.screen);
+  fprintf(file, "box %d\n", seen.box ? 1 : 0);
+  put(file, "box_title", seen.box_title);
+  put(file, "box_text", seen.box_text);
+  fclose(file);
+  return 0;
+}
