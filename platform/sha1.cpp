@@ -48,7 +48,9 @@ static void compress_block(std::uint32_t h[5], const unsigned char* block) {
 }
 
 std::string sha1_hex(const std::string& bytes) {
-  std::vector<unsigned char> message(bytes.begin(), bytes.end());
+  std::vector<unsigned char> message;
+  message.reserve(bytes.size() + 72);  // the padded length, so the copy is made once
+  message.assign(bytes.begin(), bytes.end());
   message.push_back(0x80);
   while (message.size() % 64 != 56) message.push_back(0);
   const std::uint64_t bit_length = std::uint64_t(bytes.size()) * 8;

@@ -15,6 +15,7 @@
 //   write-o       a small file at the argument after -o
 //   copy-o=PATH   a copy of PATH at the argument after -o
 //   barrier=N     wait until N tools run at once (15 s at most)
+//   time          at the end, append "START<tab>END" (performance-counter ticks) to bench-times.txt
 #include <windows.h>
 
 #include <cstdio>
@@ -46,12 +47,14 @@ static void write_handle(HANDLE handle, const std::string& text) {
 }
 
 // One write a line: appends from parallel tools never interleave.
-static void journal(const std::string& line) {
-  HANDLE file = CreateFileA("bench-journal.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+static void append_line(const char* path, const std::string& line) {
+  HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   write_handle(file, line);
   CloseHandle(file);
 }
+
+static void journal(const std::string& line) { append_line("bench-journal.txt", line); }
 
 static int running_tools() {
   const std::string text = read_file_text("bench-journal.txt");
@@ -96,7 +99,14 @@ static std::string numbered_lines(long bytes) {
   return text;
 }
 
+static long long performance_counter() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
+
 int main(int argc, char** argv) {
+  const long long started = performance_counter();
   const std::string name = program_name();
   const std::string command = GetCommandLineA();
   char path_value[32768] = {};
@@ -110,6 +120,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> rule = script_rule(name, command);
   const std::string output = output_argument(argc, argv);
   unsigned int exit_code = 0;
+  bool record_times = false;
   for (std::size_t i = 2; i < rule.size(); ++i) {
     const std::string& action = rule[i];
     const std::string::size_type eq = action.find('=');
@@ -132,10 +143,15 @@ int main(int argc, char** argv) {
       bench_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {
       CopyFileA(value.c_str(), output.c_str(), FALSE);
+    } else if (key == "time") {
+      record_times = true;
     } else if (key == "barrier") {
       const long wanted = std::atol(value.c_str());
       for (int waited = 0; running_tools() < wanted && waited < 15000; waited += 20) Sleep(20);
     }
+  }
+  if (record_times) {
+    append_line("bench-times.txt", std::to_string(started) + "\t" + std::to_string(performance_counter()) + "\n");
   }
   journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
           std::to_string(static_cast<int>(exit_code)) + "\n");
