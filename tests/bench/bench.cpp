@@ -1,5 +1,8 @@
 #include "tests/bench/bench.h"
 
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -24,6 +27,37 @@ std::string bench_bin_dir() {
 static std::string work_area() {
   const std::string bin = bench_bin_dir();
   return bin.substr(0, bin.rfind('\\')) + "\\bench-work";
+}
+
+std::string make_work_folder(const std::string& name) {
+  const std::string dir = work_area() + "\\" + name;
+  remove_tree(dir);
+  make_dirs(dir);
+  return dir;
+}
+
+std::string stdout_of(const std::function<void()>& action) {
+  // One file a process: test cases may run side by side.
+  make_dirs(work_area());
+  const std::string path = work_area() + "\\stdout-" + std::to_string(GetCurrentProcessId()) + ".txt";
+  fflush(stdout);
+  const int saved = _dup(1);
+  const int capture = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_TEXT, _S_IREAD | _S_IWRITE);
+  _dup2(capture, 1);
+  _close(capture);
+  action();
+  fflush(stdout);
+  _dup2(saved, 1);
+  _close(saved);
+  const std::string bytes = read_file_text(path);
+  DeleteFileA(path.c_str());
+  return bytes;
+}
+
+std::string without_crlf(std::string text) {
+  std::string::size_type at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+  return text;
 }
 
 std::string fixture_path(const std::string& name) {

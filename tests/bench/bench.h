@@ -1,11 +1,20 @@
 #pragma once
 // The black-box bench: a temporary install folder with the real launcher, the
 // stand-in toolchain and kit, and a run of the launcher as a player starts it.
+#include <functional>
 #include <string>
 #include <vector>
 
 // The folder of the test programs (the launcher and the bench programs lie there).
 std::string bench_bin_dir();
+// A fresh, empty folder named NAME below the bench's work area, for tests that
+// need files of their own but no install folder.
+std::string make_work_folder(const std::string& name);
+// What action writes to standard output, as the bytes a text-mode stream stores
+// (each line feed as CR LF, like the launcher's console stream).
+std::string stdout_of(const std::function<void()>& action);
+// The text with every CR LF turned back into LF.
+std::string without_crlf(std::string text);
 // A fixture file of the source tree (tests\fixtures\NAME).
 std::string fixture_path(const std::string& name);
 // Bytes of the supported game's ARM executable.

@@ -1,0 +1,177 @@
+// The file-system helpers against real folders below the bench's work area.
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "tests/bench/bench.h"
+
+static bool is_folder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+static bool is_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+TEST(MakeDirs, CreatesEveryFolderOfAPathWithMixedSeparators) {
+  const std::string dir = make_work_folder("make_dirs mixed ü");
+  make_dirs(dir + "\\a/b\\c");
+  EXPECT_TRUE(is_folder(dir + "\\a"));
+  EXPECT_TRUE(is_folder(dir + "\\a\\b"));
+  EXPECT_TRUE(is_folder(dir + "\\a\\b\\c"));
+}
+
+TEST(MakeDirs, LeavesAnExistingPathAsItIs) {
+  const std::string dir = make_work_folder("make_dirs existing");
+  write_bytes(dir + "\\a\\b\\kept.txt", "kept");
+  make_dirs(dir + "\\a\\b");
+  EXPECT_EQ(folder_names(dir + "\\a\\b"), std::vector<std::string>{"kept.txt"});
+  EXPECT_EQ(read_bytes(dir + "\\a\\b\\kept.txt"), "kept");
+}
+
+// Relative paths in a fresh current folder: the first three bytes are never a
+// cut of their own, so only a path of three bytes or more creates anything.
+TEST(MakeDirs, PathsOfOneOrTwoBytesCreateNothing) {
+  const std::string dir = make_work_folder("make_dirs short");
+  char old_cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, old_cwd);
+  ASSERT_TRUE(SetCurrentDirectoryA(dir.c_str()));
+  make_dirs("q");
+  make_dirs("qz");
+  make_dirs("r/");
+  make_dirs("xyz");
+  SetCurrentDirectoryA(old_cwd);
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"xyz"});
+}
+
+TEST(RemoveTree, MissingFolderIsANoOp) {
+  const std::string dir = make_work_folder("remove_tree missing");
+  write_bytes(dir + "\\beside.txt", "x");
+  remove_tree(dir + "\\absent");
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{"beside.txt"});
+}
+
+TEST(RemoveTree, RemovesThreeLevelsWithFilesAtEveryLevel) {
+  const std::string dir = make_work_folder("remove_tree deep Ω");
+  const std::string top = dir + "\\top";
+  write_bytes(top + "\\one.txt", "1");
+  write_bytes(top + "\\a\\two.txt", "22");
+  write_bytes(top + "\\a\\b\\three.txt", "333");
+  write_bytes(top + "\\a\\b\\c\\four.txt", "4444");
+  write_bytes(top + "\\a\\side\\five.txt", "");
+  remove_tree(top);
+  EXPECT_FALSE(path_exists(top));
+  EXPECT_TRUE(is_folder(dir)) << "the folder above stays";
+}
+
+TEST(RemoveTree, RemovesAnEmptyFolder) {
+  const std::string dir = make_work_folder("remove_tree empty");
+  make_dirs(dir + "\\empty");
+  remove_tree(dir + "\\empty");
+  EXPECT_TRUE(folder_names(dir).empty());
+}
+
+TEST(RemoveTree, AReadOnlyFileKeepsItsFoldersUpToTheGivenOne) {
+  const std::string name = "remove_tree read-only";
+  const std::string locked = "\\top\\keep\\deep\\locked.txt";
+  // A run that stopped half-way left the file read-only; make it deletable again.
+  SetFileAttributesA((make_work_folder(name) + locked).c_str(), FILE_ATTRIBUTE_NORMAL);
+  const std::string dir = make_work_folder(name);
+  const std::string top = dir + "\\top";
+  write_bytes(top + "\\x.txt", "x");
+  write_bytes(top + "\\keep\\y.txt", "y");
+  write_bytes(top + "\\keep\\deep\\z.txt", "z");
+  write_bytes(dir + locked, "locked");
+  write_bytes(top + "\\other\\w.txt", "w");
+  write_bytes(top + "\\other\\inner\\v.txt", "v");
+  ASSERT_TRUE(SetFileAttributesA((dir + locked).c_str(), FILE_ATTRIBUTE_READONLY));
+
+  remove_tree(top);
+
+  EXPECT_EQ(folder_names(top), std::vector<std::string>{"keep"});
+  EXPECT_EQ(folder_names(top + "\\keep"), std::vector<std::string>{"deep"});
+  EXPECT_EQ(folder_names(top + "\\keep\\deep"), std::vector<std::string>{"locked.txt"});
+  EXPECT_EQ(read_bytes(dir + locked), "locked");
+
+  SetFileAttributesA((dir + locked).c_str(), FILE_ATTRIBUTE_NORMAL);
+  remove_tree(top);
+  EXPECT_FALSE(path_exists(top));
+}
+
+struct ListingCase {
+  const char* name;
+  const char* folder;
+  std::vector<std::string> files;    // created in the folder
+  std::vector<std::string> folders;  // created in the folder
+  const char* pattern;               // the last component of the pattern
+  std::vector<std::string> listed;   // the names list_files gives, in order
+};
+
+void PrintTo(const ListingCase& c, std::ostream* out) { *out << c.name; }
+
+class ListFiles : public testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListFiles, GivesTheMatchingFilesAsFullPathsInByteOrder) {
+  const ListingCase& c = GetParam();
+  const std::string dir = make_work_folder(c.folder);
+  for (const std::string& file : c.files) write_bytes(dir + "\\" + file, file);
+  for (const std::string& folder : c.folders) make_dirs(dir + "\\" + folder);
+  std::vector<std::string> expected;
+  for (const std::string& name : c.listed) expected.push_back(dir + "\\" + name);
+  EXPECT_EQ(list_files(dir + "\\" + c.pattern), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ListFiles,
+    testing::Values(
+        // Names differing only in case cannot be created side by side through
+        // Win32; this case comes from a folder that CMake fills on the host.
+        ListingCase{"FoldersSkipped", "list_files folders skipped", {"b.ipa", "0.ipa", "notes.txt", "ab.ipa"},
+                    {"c.ipa", "d"}, "*.ipa", {"0.ipa", "ab.ipa", "b.ipa"}},
+        ListingCase{"CapitalExtensions", "list_files capitals", {"X.IPA", "y.Ipa", "z.ipa"}, {}, "*.ipa",
+                    {"X.IPA", "y.Ipa", "z.ipa"}},
+        // Unsigned bytes: the two bytes of "é" (C3 A9) come after every ASCII letter.
+        ListingCase{"NonAsciiAfterAscii", "list_files non-ASCII", {"é.ipa", "z.ipa", "~.ipa", "Ω.ipa", "A.ipa"}, {},
+                    "*.ipa", {"A.ipa", "z.ipa", "~.ipa", "é.ipa", "Ω.ipa"}},
+        ListingCase{"NameBeforeItsLongerForm", "list_files prefix", {"a.ipa.ipa", "a.ipa", "a.ipa.txt"}, {}, "*.ipa",
+                    {"a.ipa", "a.ipa.ipa"}},
+        ListingCase{"NoMatch", "list_files no match", {"a.txt"}, {"b.ipa"}, "*.ipa", {}}),
+    [](const testing::TestParamInfo<ListingCase>& info) { return std::string(info.param.name); });
+
+TEST(ListFiles, MixedCaseNamesOfOneFolderComeInByteOrder) {
+  const std::string dir = std::string(VORN_LISTING_DIR);
+  EXPECT_EQ(list_files(dir + "\\*.ipa"),
+            (std::vector<std::string>{dir + "\\A.ipa", dir + "\\a.ipa", dir + "\\b.ipa"}));
+}
+
+TEST(ListFiles, MissingFolderGivesAnEmptyList) {
+  const std::string dir = make_work_folder("list_files missing");
+  EXPECT_TRUE(list_files(dir + "\\absent\\*.ipa").empty());
+}
+
+TEST(ReadFileText, MissingAndEmptyFilesGiveEmptyText) {
+  const std::string dir = make_work_folder("read_file_text empty");
+  write_bytes(dir + "\\empty.txt", "");
+  ASSERT_TRUE(is_file(dir + "\\empty.txt"));
+  EXPECT_EQ(read_file_text(dir + "\\empty.txt"), "");
+  EXPECT_EQ(read_file_text(dir + "\\absent.txt"), "");
+}
+
+TEST(ReadFileText, GivesEveryByteOfAFileLongerThanTwoChunks) {
+  const std::string dir = make_work_folder("read_file_text bytes");
+  // Zero bytes, CR LF pairs, lone CR and LF, Ctrl-Z and high bytes, 10000 in all.
+  std::string bytes;
+  for (int i = 0; bytes.size() < 10000; ++i) {
+    bytes += "line\r\n";
+    bytes += static_cast<char>(i % 256);
+    bytes += i % 3 == 0 ? std::string("\0\r", 2) : std::string("\n\x1a\xff", 3);
+  }
+  bytes.resize(10000);
+  write_bytes(dir + "\\data.bin", bytes);
+  const std::string text = read_file_text(dir + "\\data.bin");
+  EXPECT_EQ(text.size(), 10000u);
+  EXPECT_TRUE(text == bytes) << "the bytes differ";
+}

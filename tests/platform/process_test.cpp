@@ -1,0 +1,165 @@
+// The child process runner in-process, with the stand-in tool as the child:
+// base_dir is a fresh folder holding the tool (as g++.exe) and its script, and
+// BuildLog is a text-mode file there, as the launcher opens it. The tool is its
+// windowless build (see CMakeLists.txt): under Wine a console child's hidden
+// console host keeps the log file open for a moment after the child has ended.
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "launcher/install_folder.h"
+#include "launcher/report.h"
+#include "platform/files.h"
+#include "tests/bench/bench.h"
+
+class Runner : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = make_work_folder(std::string("runner Jürgen ") + testing::UnitTest::GetInstance()->current_test_info()->name());
+    base_dir = dir_;
+    CopyFileA((bench_bin_dir() + "\\stand_in_tool_windowless.exe").c_str(), (dir_ + "\\g++.exe").c_str(), FALSE);
+    BuildLog = fopen(log_path().c_str(), "w");
+    ASSERT_NE(BuildLog, nullptr);
+  }
+  void TearDown() override {
+    if (BuildLog) fclose(BuildLog);
+    BuildLog = nullptr;
+    base_dir.clear();
+  }
+
+  std::string log_path() const { return dir_ + "\\build_log.txt"; }
+  std::string child_log() const { return dir_ + "\\child.log"; }
+  // The stand-in compiler's command line; the marker picks its script rule.
+  std::string command(const std::string& marker) const { return quote_path(dir_ + "\\g++.exe") + " " + marker; }
+  // Scripts the stand-in g++ for command(marker) with the given actions.
+  void script(const std::string& marker, const std::string& actions) const {
+    set_script(dir_, {"g++.exe\t" + marker + "\t" + actions});
+  }
+  // Closes BuildLog and gives its bytes.
+  std::string build_log_bytes() {
+    fclose(BuildLog);
+    BuildLog = nullptr;
+    return read_bytes(log_path());
+  }
+  // Runs command(marker) to its end; the console output goes into console.
+  int run(const std::string& marker, const std::string& label, std::string& console) {
+    int code = -1;
+    console = stdout_of([&] {
+      LoggedProcess child = run_logged(command(marker), child_log(), label);
+      code = wait_logged(child);
+      EXPECT_EQ(child.process, nullptr);
+    });
+    return code;
+  }
+
+  std::string dir_;
+};
+
+// Numbered lines of 50 bytes each, and the same text escaped for the tool script.
+static std::string long_output(int lines) {
+  std::string text;
+  for (int n = 0; n < lines; ++n) {
+    char line[64];
+    snprintf(line, sizeof line, "line %04d of a long compiler output ...............\n", n);
+    text += line;
+  }
+  return text;
+}
+
+static std::string escaped(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\\n") : std::string(1, c);
+  return out;
+}
+
+TEST_F(Runner, SuccessfulChildGoesToTheLogInTheOrderWrittenAndItsLogFileGoes) {
+  script("interleave", "out=first\\n\terr=second\\n\tout=third\\n");
+  std::string console;
+  EXPECT_EQ(run("interleave", "mixed", console), 0);
+  EXPECT_EQ(build_log_bytes(), "> " + command("interleave") + "\r\nfirst\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(console, "") << "a child's output never reaches the console";
+  EXPECT_FALSE(path_exists(child_log()));
+  const std::vector<ToolStart> starts = tool_starts(dir_);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].cwd, dir_);
+}
+
+TEST_F(Runner, SilentChildLeavesOnlyTheEchoLine) {
+  script("silent", "exit=0");
+  std::string console;
+  EXPECT_EQ(run("silent", "quiet", console), 0);
+  EXPECT_EQ(build_log_bytes(), "> " + command("silent") + "\r\n");
+  EXPECT_EQ(console, "");
+  EXPECT_FALSE(path_exists(child_log()));
+}
+
+TEST_F(Runner, FailingChildWithLongOutputIsLoggedWholeThenAsACutFailureBlock) {
+  const std::string output = long_output(60);  // 3000 bytes
+  script("long-fail", "out=" + escaped(output) + "\texit=3");
+  std::string console;
+  EXPECT_EQ(run("long-fail", "compile big.cpp", console), 3);
+  const std::string block = ("\n--- compile big.cpp failed ---\n" + output + "\n").substr(0, 2047);
+  EXPECT_EQ(without_crlf(build_log_bytes()), "> " + command("long-fail") + "\n" + output + block);
+  EXPECT_EQ(without_crlf(console), block);
+  EXPECT_FALSE(path_exists(child_log()));
+}
+
+// BuildLog is a text stream: CR LF from the child must not become CR CR LF.
+TEST_F(Runner, ChildLineEndsReachTheLogAsSingleCrLf) {
+  script("crlf", "out=a\\r\\nb\\n\texit=2");
+  std::string console;
+  EXPECT_EQ(run("crlf", "lines", console), 2);
+  const std::string block = "\r\n--- lines failed ---\r\na\r\nb\r\n\r\n";
+  const std::string log = build_log_bytes();
+  EXPECT_EQ(log, "> " + command("crlf") + "\r\na\r\nb\r\n" + block);
+  EXPECT_EQ(log.find("\r\r"), std::string::npos);
+  EXPECT_EQ(console, block);
+}
+
+TEST_F(Runner, OutputIsCopiedUpToItsFirstZeroByte) {
+  script("zero", "out=before\\x00after\\n");
+  std::string console;
+  EXPECT_EQ(run("zero", "nul", console), 0);
+  EXPECT_EQ(build_log_bytes(), "> " + command("zero") + "\r\nbefore");
+}
+
+TEST_F(Runner, MissingProgramCannotStartAndLeavesItsEmptyLogFile) {
+  const std::string missing = quote_path(dir_ + "\\no such tool.exe") + " -c x.cpp";
+  LoggedProcess child;
+  const std::string console = stdout_of([&] { child = run_logged(missing, child_log(), "ghost"); });
+  EXPECT_EQ(child.process, nullptr);
+  EXPECT_EQ(child.label, "ghost");
+  EXPECT_EQ(child.log_path, child_log());
+  EXPECT_EQ(console, "cannot start: " + missing + "\r\n");
+  int code = -1;
+  EXPECT_EQ(stdout_of([&] { code = wait_logged(child); }), "");
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(build_log_bytes(), "> " + missing + "\r\ncannot start: " + missing + "\r\n");
+  EXPECT_EQ(folder_names(dir_), (std::vector<std::string>{"build_log.txt", "child.log", "g++.exe"}));
+  EXPECT_EQ(read_bytes(child_log()), "");
+}
+
+TEST_F(Runner, SecondWaitOnTheSameRecordReturnsOne) {
+  script("twice", "out=once\\n\texit=4");
+  LoggedProcess child = run_logged(command("twice"), child_log(), "twice");
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 4); }), "\r\n--- twice failed ---\r\nonce\r\n\r\n");
+  int again = -1;
+  EXPECT_EQ(stdout_of([&] { again = wait_logged(child); }), "");
+  EXPECT_EQ(again, 1);
+  EXPECT_EQ(without_crlf(build_log_bytes()), "> " + command("twice") + "\nonce\n\n--- twice failed ---\nonce\n\n");
+}
+
+TEST_F(Runner, ExitCodeWithTheTopBitSetIsNegative) {
+  script("crash", "exit=0xC0000005");
+  std::string console;
+  const int code = run("crash", "crasher", console);
+  EXPECT_EQ(code, static_cast<int>(0xC0000005u));
+  EXPECT_LT(code, 0);
+  EXPECT_EQ(console, "\r\n--- crasher failed ---\r\n\r\n");
+}
+
+TEST(QuotePath, PutsThePathBetweenDoubleQuotes) {
+  EXPECT_EQ(quote_path("C:\\Program Files\\Vorn Ruckwall\\vorn.exe"), "\"C:\\Program Files\\Vorn Ruckwall\\vorn.exe\"");
+  EXPECT_EQ(quote_path(""), "\"\"");
+}

@@ -1,0 +1,68 @@
+// SHA-1 of files against digests computed independently on the host.
+#include "platform/sha1.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/bench/bench.h"
+
+// Deterministic content of any length: byte i is (i * 131 + (i >> 11)) mod 256.
+// The expected digests below come from Python on the host:
+//   hashlib.sha1(bytes(((i * 131) + (i >> 11)) & 0xFF for i in range(n))).hexdigest()
+static std::string generated(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 131 + (i >> 11)) & 0xFF);
+  return bytes;
+}
+
+struct DigestCase {
+  const char* name;
+  std::string content;
+  const char* digest;
+};
+
+void PrintTo(const DigestCase& c, std::ostream* out) { *out << c.name << " (" << c.content.size() << " bytes)"; }
+
+class Sha1File : public testing::TestWithParam<DigestCase> {};
+
+TEST_P(Sha1File, EqualsTheReferenceDigest) {
+  const DigestCase& c = GetParam();
+  const std::string path = make_work_folder(std::string("sha1 Ω ") + c.name) + "\\data";
+  write_bytes(path, c.content);
+  ASSERT_EQ(read_bytes(path).size(), c.content.size());
+  EXPECT_EQ(sha1_file_hex(path), c.digest);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sha1File,
+    testing::Values(
+        // FIPS 180 examples: one block, and 448 bits that need a second block for the length.
+        DigestCase{"abc", "abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+        DigestCase{"two_blocks", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+                   "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+        DigestCase{"one_byte", generated(1), "5ba93c9db0cff93f52b521d7420e43f6eda2784f"},
+        DigestCase{"len55", generated(55), "336243d03df910f7914a14b13dd85f56c140660c"},
+        DigestCase{"len56", generated(56), "f5cc93d5593579203ae8f3fc497baabf4fdfb417"},
+        DigestCase{"len64", generated(64), "4360095a2eea45a13a83190aeb049821aee57f46"},
+        DigestCase{"len119", generated(119), "99d71c308a6c094af624067e6db56482f887356f"},
+        DigestCase{"len120", generated(120), "7b28fac5d8b376e2adc48146a698aea886e48f83"},
+        DigestCase{"len3M", generated(3 * 1024 * 1024 + 7), "25d0494a46175f8c47e4d9ed08292b667d285fb3"},
+        // Hashed as raw bytes: no line-end translation, zero bytes included.
+        DigestCase{"crlf_zero", std::string("a\r\nb\0c\n\r\n", 9), "46cc88a386e6d5fc41ab09114ca6d97a0c9fbd30"}),
+    [](const testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
+
+TEST(Sha1File, MissingAndEmptyFilesGiveEmptyText) {
+  const std::string dir = make_work_folder("sha1 empty");
+  write_bytes(dir + "\\empty", "");
+  EXPECT_EQ(sha1_file_hex(dir + "\\empty"), "");
+  EXPECT_EQ(sha1_file_hex(dir + "\\absent"), "");
+}
+
+TEST(Sha1File, TextIsFortyLowerCaseHexDigits) {
+  const std::string path = make_work_folder("sha1 form") + "\\data";
+  for (std::size_t length : {1u, 2u, 63u, 1000u, 4097u}) {
+    write_bytes(path, generated(length));
+    const std::string digest = sha1_file_hex(path);
+    EXPECT_EQ(digest.size(), 40u) << length;
+    EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << digest;
+  }
+}
