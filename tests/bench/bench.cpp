@@ -232,13 +232,15 @@ LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
   return run;
 }
 
-static std::string without_line_breaks(std::string text) {
-  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+// A row that wraps at a blank loses that blank to the trimming of the row, so
+// blanks count for nothing either.
+static std::string without_white_space(std::string text) {
+  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == ' '; }), text.end());
   return text;
 }
 
 bool on_screen(const LauncherRun& run, const std::string& text) {
-  return without_line_breaks(run.screen).find(without_line_breaks(text)) != std::string::npos;
+  return without_white_space(run.screen).find(without_white_space(text)) != std::string::npos;
 }
 
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {

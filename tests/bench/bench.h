@@ -52,7 +52,7 @@ struct LauncherRun {
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line
-// breaks count for nothing on either side.
+// breaks and blanks count for nothing on either side.
 bool on_screen(const LauncherRun& run, const std::string& text);
 
 struct RunOptions {

@@ -18,7 +18,7 @@ class Runner : public testing::Test {
   void SetUp() override {
     dir_ = make_work_folder(std::string("runner Jürgen ") + testing::UnitTest::GetInstance()->current_test_info()->name());
     base_dir = dir_;
-    CopyFileA((bench_bin_dir() + "\\stand_in_tool_windowless.exe").c_str(), (dir_ + "\\g++.exe").c_str(), FALSE);
+    CopyFileA((bench_bin_dir() + "\\stand_in_tool.exe").c_str(), (dir_ + "\\g++.exe").c_str(), FALSE);
     BuildLog = fopen(log_path().c_str(), "w");
     ASSERT_NE(BuildLog, nullptr);
   }
