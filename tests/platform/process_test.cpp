@@ -1,8 +1,6 @@
 // The child process runner in-process, with the stand-in tool as the child:
 // base_dir is a fresh folder holding the tool (as g++.exe) and its script, and
-// BuildLog is a text-mode file there, as the launcher opens it. The tool is its
-// windowless build (see CMakeLists.txt): under Wine a console child's hidden
-// console host keeps the log file open for a moment after the child has ended.
+// BuildLog is a text-mode file there, as the launcher opens it.
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
