@@ -203,8 +203,33 @@ static std::string without_line_breaks(std::string text) {
   return text;
 }
 
+// Whether wanted matches screen from screen[at] on. The watcher trims the
+// blanks at the end of every row, so at a row end the blanks that a wrapped
+// line had in the last columns may be missing from the screen.
+static bool matches_at(const std::string& screen, std::size_t at, const std::string& wanted, std::size_t from) {
+  while (from < wanted.size()) {
+    if (at < screen.size() && screen[at] == '\n') {
+      std::size_t after_blanks = from;
+      while (after_blanks < wanted.size() && wanted[after_blanks] == ' ') ++after_blanks;
+      if (after_blanks > from && matches_at(screen, at + 1, wanted, after_blanks)) return true;
+      ++at;
+    } else if (at < screen.size() && screen[at] == wanted[from]) {
+      ++at;
+      ++from;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool on_screen(const LauncherRun& run, const std::string& text) {
-  return without_line_breaks(run.screen).find(without_line_breaks(text)) != std::string::npos;
+  const std::string wanted = without_line_breaks(text);
+  if (wanted.empty()) return true;
+  for (std::size_t at = 0; at < run.screen.size(); ++at) {
+    if (run.screen[at] != '\n' && matches_at(run.screen, at, wanted, 0)) return true;
+  }
+  return false;
 }
 
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
