@@ -131,7 +131,7 @@ TEST(BuildFrame, FirstLaunchBuildsCleansUpAndTheNextOneStartsAtOnce) {
   EXPECT_TRUE(wait_for_game(base).started);
 
   EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "stamp.txt"}))
-      << "build\\gen and build\\obj are removed";
+      << build_log(base);
   const std::string stamp = read_bytes(base + "\\build\\stamp.txt");
   EXPECT_EQ(stamp, "1.0 " + std::string(kExpectedDigest) + "\r\n");
   EXPECT_EQ(stamp.size(), 46u);

@@ -213,7 +213,8 @@ TEST(GameStart, WithoutAnyPathTheChildrenSeeOnlyTheCompilerFolder) {
   }
   const GameStart game = wait_for_game(base);
   ASSERT_TRUE(game.started);
-  EXPECT_EQ(game.path, base + "\\toolchain\\gcc\\bin;");
+  EXPECT_TRUE(game.path_set);
+  EXPECT_EQ(game.path, base + "\\toolchain\\gcc\\bin;") << read_bytes(base + "\\game-started.txt");
 }
 
 // ---- A vorn.exe that cannot be started: the box, exit code 1, nothing else.
