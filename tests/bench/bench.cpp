@@ -238,7 +238,14 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
   for (unsigned waited = 0; !path_exists(record_path) && waited < timeout_ms; waited += 20) Sleep(20);
   if (!path_exists(record_path)) return game;
   game.started = true;
-  for (const std::string& line : bench_split(read_file_text(record_path), '\n')) {
+  // Just after the rename the game may still hold the file open, and then it
+  // cannot be read yet; the record is whole once its last line is there.
+  std::string record = read_file_text(record_path);
+  for (unsigned waited = 0; record.find("\nconsole=") == std::string::npos && waited < 5000; waited += 20) {
+    Sleep(20);
+    record = read_file_text(record_path);
+  }
+  for (const std::string& line : bench_split(record, '\n')) {
     const std::string::size_type eq = line.find('=');
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "cmdline") game.command_line = value;

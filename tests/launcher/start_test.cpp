@@ -27,7 +27,7 @@ void expect_fast_path(const LauncherRun& run, const std::string& base) {
 
 // What a successful build run leaves: the setup console, the banner first in the log, a current stamp.
 void expect_build_path(const LauncherRun& run, const std::string& base) {
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << build_log(base);
   EXPECT_TRUE(run.console_seen);
   EXPECT_EQ(run.console_title, kSetupTitle);
   EXPECT_FALSE(run.box_seen) << run.box_text;
