@@ -17,7 +17,7 @@ void write_stamp_text(const std::string& base, const std::string& text) {
   write_bytes(base + "\\build\\stamp.txt", text);
 }
 
-// What a run that took the fast path leaves: no console, no box, no log, the game started.
+// What a run that took the fast path leaves: no console, no box, no log.
 void expect_fast_path(const LauncherRun& run, const std::string& base) {
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.console_seen) << run.screen;
@@ -194,6 +194,8 @@ TEST(GameStart, AfterABuildTheGameFindsTheCompilersFirstOnItsPath) {
   expect_build_path(run, base);
   const GameStart game = wait_for_game(base);
   ASSERT_TRUE(game.started);
+  // The launcher reads its own folder and starts the game in narrow text: Ω
+  // survives both only when the launcher's active code page is UTF-8.
   EXPECT_EQ(game.command_line, quoted_game(base) + " -level 3");
   EXPECT_EQ(game.cwd, base);
   EXPECT_EQ(game.path, base + "\\toolchain\\gcc\\bin;" + own_path());
