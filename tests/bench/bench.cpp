@@ -232,15 +232,38 @@ LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
   return run;
 }
 
-// A row that wraps at a blank loses that blank to the trimming of the row, so
-// blanks count for nothing either.
-static std::string without_white_space(std::string text) {
-  text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == ' '; }), text.end());
+static std::string without_line_breaks(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
   return text;
 }
 
+// Whether wanted matches screen from screen[at] on. The watcher trims the
+// blanks at the end of every row, so at a row end the blanks that a wrapped
+// line had in the last columns may be missing from the screen.
+static bool matches_at(const std::string& screen, std::size_t at, const std::string& wanted, std::size_t from) {
+  while (from < wanted.size()) {
+    if (at < screen.size() && screen[at] == '\n') {
+      std::size_t after_blanks = from;
+      while (after_blanks < wanted.size() && wanted[after_blanks] == ' ') ++after_blanks;
+      if (after_blanks > from && matches_at(screen, at + 1, wanted, after_blanks)) return true;
+      ++at;
+    } else if (at < screen.size() && screen[at] == wanted[from]) {
+      ++at;
+      ++from;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool on_screen(const LauncherRun& run, const std::string& text) {
-  return without_white_space(run.screen).find(without_white_space(text)) != std::string::npos;
+  const std::string wanted = without_line_breaks(text);
+  if (wanted.empty()) return true;
+  for (std::size_t at = 0; at < run.screen.size(); ++at) {
+    if (run.screen[at] != '\n' && matches_at(run.screen, at, wanted, 0)) return true;
+  }
+  return false;
 }
 
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
@@ -249,7 +272,14 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
   for (unsigned waited = 0; !path_exists(record_path) && waited < timeout_ms; waited += 20) Sleep(20);
   if (!path_exists(record_path)) return game;
   game.started = true;
-  for (const std::string& line : bench_split(read_file_text(record_path), '\n')) {
+  // Just after the rename the game may still hold the file open, and then it
+  // cannot be read yet; the record is whole once its last line is there.
+  std::string record = read_file_text(record_path);
+  for (unsigned waited = 0; record.find("\nconsole=") == std::string::npos && waited < 5000; waited += 20) {
+    Sleep(20);
+    record = read_file_text(record_path);
+  }
+  for (const std::string& line : bench_split(record, '\n')) {
     const std::string::size_type eq = line.find('=');
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "cmdline") game.command_line = value;

@@ -52,7 +52,8 @@ struct LauncherRun {
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line
-// breaks and blanks count for nothing on either side.
+// breaks count for nothing on either side, and a row end may stand for the
+// blanks a wrapped line had in its last columns.
 bool on_screen(const LauncherRun& run, const std::string& text);
 
 struct RunOptions {

@@ -1,5 +1,7 @@
 #include "tests/bench/bench_text.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,4 +42,15 @@ bool bench_write_file(const std::string& path, const std::string& bytes) {
   if (!file) return false;
   const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;
+}
+
+bool bench_read_path(std::string& value) {
+  static wchar_t wide[32768];
+  const DWORD length = GetEnvironmentVariableW(L"PATH", wide, 32768);
+  value.clear();
+  if (length == 0 || length >= 32768) return false;
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  value.resize(bytes);
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), value.data(), bytes, nullptr, nullptr);
+  return true;
 }

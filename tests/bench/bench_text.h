@@ -8,3 +8,7 @@ std::vector<std::string> bench_split(const std::string& text, char separator);
 std::string bench_unescape(const std::string& text);
 // Written in binary mode; false when the file cannot be created.
 bool bench_write_file(const std::string& path, const std::string& bytes);
+// The PATH variable as UTF-8, false when it is not set. Read in UTF-16, since
+// Wine's GetEnvironmentVariableA cuts a value with multi-byte letters short by
+// the number of extra bytes.
+bool bench_read_path(std::string& value);

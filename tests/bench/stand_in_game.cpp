@@ -13,11 +13,11 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   folder = folder.substr(0, folder.rfind('\\'));
   char cwd[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, cwd);
-  char path_value[32768] = {};
-  const DWORD path_length = GetEnvironmentVariableA("PATH", path_value, sizeof path_value);
+  std::string path_value;
+  const bool path_set = bench_read_path(path_value);
 
   const std::string record = std::string("cmdline=") + GetCommandLineA() + "\ncwd=" + cwd +
-                             "\npath_set=" + (path_length > 0 ? "1" : "0") + "\nPATH=" + path_value +
+                             "\npath_set=" + (path_set ? "1" : "0") + "\nPATH=" + path_value +
                              "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
   // Written whole under another name first, so a reader never sees half of it.
   const std::string partial = folder + "\\game-started.partial";

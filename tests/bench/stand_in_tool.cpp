@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   const long long started = performance_counter();
   const std::string name = program_name();
   const std::string command = GetCommandLineA();
-  char path_value[32768] = {};
-  GetEnvironmentVariableA("PATH", path_value, sizeof path_value);
+  std::string path_value;
+  bench_read_path(path_value);
 
   std::string start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
                       current_folder() + "\t" + path_value;
