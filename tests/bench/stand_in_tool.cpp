@@ -14,7 +14,8 @@
 //   write=PATH:N  a file of N bytes, PATH relative to the current folder
 //   write-o       a small file at the argument after -o
 //   copy-o=PATH   a copy of PATH at the argument after -o
-//   barrier=N     wait until N tools run at once (15 s at most)
+//   barrier=N     wait until N tools have run at once since this one started (15 s at most)
+//   below=N       wait until fewer than N tools run (15 s at most)
 #include <windows.h>
 
 #include <cstdio>
@@ -53,12 +54,23 @@ static void journal(const std::string& line) {
   CloseHandle(file);
 }
 
-static int running_tools() {
-  const std::string text = read_file_text("bench-journal.txt");
-  int running = 0;
-  for (const std::string& line : bench_split(text, '\n')) {
-    if (line.rfind("start\t", 0) == 0) ++running;
-    if (line.rfind("end\t", 0) == 0) --running;
+// How many tools run now, and the most that ran at once since this tool's own
+// start: a barrier must also pass when a quick tool has come and gone between
+// two looks at the journal.
+struct Running {
+  int now = 0;
+  int most_since_own_start = 0;
+};
+
+static Running running_tools() {
+  const std::string own_start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t";
+  Running running;
+  bool seen_own_start = false;
+  for (const std::string& line : bench_split(read_file_text("bench-journal.txt"), '\n')) {
+    if (line.rfind("start\t", 0) == 0) ++running.now;
+    if (line.rfind("end\t", 0) == 0) --running.now;
+    if (line.rfind(own_start, 0) == 0) seen_own_start = true;
+    if (seen_own_start && running.now > running.most_since_own_start) running.most_since_own_start = running.now;
   }
   return running;
 }
@@ -94,6 +106,30 @@ static std::string numbered_lines(long bytes) {
   }
   text.resize(bytes);
   return text;
+}
+
+// Under Wine a child started with CREATE_NO_WINDOW gets a console host that
+// holds copies of the child's output handles until some 30 ms after the child
+// has left its console, so the launcher could neither delete nor re-create the
+// log right after the child ended. On Windows nothing holds a tool's log once
+// the tool has ended; leave the console and wait until the host has let go.
+static void release_output() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  char path[4 * MAX_PATH] = {};
+  const DWORD length = GetFinalPathNameByHandleA(out, path, sizeof path, 0);
+  FreeConsole();
+  if (length == 0 || length >= sizeof path) return;
+  CloseHandle(out);
+  if (err != out) CloseHandle(err);
+  for (int waited = 0; waited < 2000; waited += 5) {
+    HANDLE alone = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (alone != INVALID_HANDLE_VALUE) {
+      CloseHandle(alone);
+      return;
+    }
+    Sleep(5);
+  }
 }
 
 int main(int argc, char** argv) {
@@ -134,10 +170,14 @@ int main(int argc, char** argv) {
       CopyFileA(value.c_str(), output.c_str(), FALSE);
     } else if (key == "barrier") {
       const long wanted = std::atol(value.c_str());
-      for (int waited = 0; running_tools() < wanted && waited < 15000; waited += 20) Sleep(20);
+      for (int waited = 0; running_tools().most_since_own_start < wanted && waited < 15000; waited += 20) Sleep(20);
+    } else if (key == "below") {
+      const long limit = std::atol(value.c_str());
+      for (int waited = 0; running_tools().now >= limit && waited < 15000; waited += 20) Sleep(20);
     }
   }
   journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
           std::to_string(static_cast<int>(exit_code)) + "\n");
+  release_output();
   ExitProcess(exit_code);
 }
