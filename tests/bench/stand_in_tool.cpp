@@ -10,6 +10,7 @@
 //   exit=N        exit code (decimal or 0x hex; 0xC0000005 reads as a crash)
 //   out=TEXT      to standard output; err=TEXT to standard error (\n \r \t \\ \xHH)
 //   outfill=N     N bytes of numbered lines to standard output
+//   outfillcrlf=N the same with CR LF line ends, as a text-mode C runtime writes them
 //   sleep=MS      wait
 //   write=PATH:N  a file of N bytes, PATH relative to the current folder
 //   write-o       a small file at the argument after -o
@@ -97,11 +98,11 @@ static std::vector<std::string> script_rule(const std::string& name, const std::
   return {};
 }
 
-static std::string numbered_lines(long bytes) {
+static std::string numbered_lines(long bytes, const char* line_end) {
   std::string text;
   for (long n = 0; static_cast<long>(text.size()) < bytes; ++n) {
-    char line[64];
-    snprintf(line, sizeof line, "line %08ld of the stand-in tool's long output .............\n", n);
+    char line[80];
+    snprintf(line, sizeof line, "line %08ld of the stand-in tool's long output .............%s", n, line_end);
     text += line;
   }
   text.resize(bytes);
@@ -158,7 +159,9 @@ int main(int argc, char** argv) {
     } else if (key == "err") {
       write_handle(GetStdHandle(STD_ERROR_HANDLE), bench_unescape(value));
     } else if (key == "outfill") {
-      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str())));
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\n"));
+    } else if (key == "outfillcrlf") {
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\r\n"));
     } else if (key == "sleep") {
       Sleep(static_cast<DWORD>(std::atol(value.c_str())));
     } else if (key == "write") {
