@@ -122,7 +122,8 @@ TEST(BuildRun, SuccessLeavesTheStampAndNoIntermediatesThenTheNextLaunchTakesTheF
   const std::string log = build_log(base);
   EXPECT_NE(log.find("\r\n  10 files, " + std::to_string(n) + " at a time\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("\r\n  10/10 compiled\r\nStep 5/5: linking vorn.exe\r\n"), std::string::npos) << log;
-  EXPECT_EQ(log.find("] compiled"), std::string::npos);
+  EXPECT_EQ(log.find("] compiled"), std::string::npos) << "the counter stays on the console";
+  EXPECT_FALSE(on_screen(run, "  10/10 compiled")) << "the summary stays in the log";
 
   DeleteFileA((base + "\\game-started.txt").c_str());
   const std::size_t tools = tool_starts(base).size();

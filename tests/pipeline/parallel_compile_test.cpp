@@ -45,7 +45,8 @@ TEST(ParallelCompile, RunsNCompilersAtOnceAndNeverMore) {
   place_game_binary(base);
   const int n = compilers_here();
   add_runtime_sources(base, "wide_", n, 5000);  // larger than every other source: started first
-  set_script(base, {compiling(base, "wide_") + "\tbarrier=" + std::to_string(n)});
+  // Held a moment after the barrier, so that one compiler too many would overlap them.
+  set_script(base, {compiling(base, "wide_") + "\tbarrier=" + std::to_string(n) + "\tsleep=300"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 0);
   const std::size_t total = 10 + n;
@@ -130,6 +131,37 @@ TEST(ParallelCompile, MissingCompilerFailsTheStepAfterTheEarlierStartedOnesEnd) 
       EXPECT_TRUE(name == "5.log" || name == "6.log") << name;
     }
   }
+}
+
+TEST(ParallelCompile, BehindACompilerThatCannotStartTheOthersAreTakenInStartOrder) {
+  const std::string base = make_install_folder("no gcc, more jobs than compilers");
+  place_game_binary(base);
+  DeleteFileA((base + "\\toolchain\\gcc\\bin\\gcc.exe").c_str());
+  const int n = compilers_here();
+  // Job 0 is first.cpp, job 1 stb_vorbis_impl.c (which cannot start), then the wide sources.
+  write_bytes(base + "\\recomp\\runtime\\first.cpp", std::string(200000, 'f'));
+  write_bytes(base + "\\recomp\\third_party\\stb\\stb_vorbis_impl.c", std::string(100000, 's'));
+  add_runtime_sources(base, "wide_", n, 5000);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  // The first n jobs start; job 0 is waited for and its place refilled with job n;
+  // then the entry without a process comes first, fails, and nothing else starts.
+  std::set<std::string> expected = {base + "\\recomp\\runtime\\first.cpp"};
+  for (int i = 0; i + 2 <= n; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "wide_%03d.cpp", i);
+    expected.insert(base + "\\recomp\\runtime\\" + name);
+  }
+  std::set<std::string> started;
+  for (const ToolStart& start : compile_starts(base)) started.insert(compiled_source(start));
+  EXPECT_EQ(started, expected);
+  EXPECT_EQ(compile_starts(base).size(), static_cast<std::size_t>(n));
+  EXPECT_TRUE(every_tool_ended(base));
+  const std::size_t total = 11 + n;
+  EXPECT_NE(build_log(base).find(summary(n + 1, total)), std::string::npos);
+  EXPECT_TRUE(on_screen(run, counter(n + 1, total))) << run.screen;
+  EXPECT_EQ(folder_names(base + "\\build\\obj").size(), static_cast<std::size_t>(n + 1)) << "n objects and 1.log";
+  EXPECT_TRUE(path_exists(base + "\\build\\obj\\1.log"));
 }
 
 TEST(ParallelCompile, ThreeHundredQuickJobsEachCompiledOnceAndLinkedInCompileOrder) {
