@@ -53,13 +53,13 @@ TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
 
 TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
   const struct {
-    std::string rule, message;
+    std::string folder, rule, message;
     bool linked;
-  } cases[] = {{"windres.exe\t*\tout=no resources\texit=1", "embedding manifest failed.", false},
-               {"g++.exe\tvorn.exe\tout=undefined reference\texit=1", "linking failed.", true}};
+  } cases[] = {{"windres fails", "windres.exe\t*\tout=no resources\texit=1", "embedding manifest failed.", false},
+               {"link fails", "g++.exe\tvorn.exe\tout=undefined reference\texit=1", "linking failed.", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
-    const std::string base = make_install_folder("stamp kept " + c.message);
+    const std::string base = make_install_folder("stamp kept, " + c.folder);
     place_game_binary(base);
     const std::string old_stamp = "1.0 0123456789012345678901234567890123456789\r\n";
     write_bytes(base + "\\build\\stamp.txt", old_stamp);
