@@ -47,12 +47,17 @@ static void write_handle(HANDLE handle, const std::string& text) {
   WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
 }
 
-// One write a line: appends from parallel tools never interleave.
+// One write a line, under a lock: under Wine, appends of parallel tools to the
+// one file were seen to lose a line now and then.
 static void journal(const std::string& line) {
+  HANDLE lock = CreateMutexA(nullptr, FALSE, "vorn-bench-journal");
+  WaitForSingleObject(lock, 10000);
   HANDLE file = CreateFileA("bench-journal.txt", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   write_handle(file, line);
   CloseHandle(file);
+  ReleaseMutex(lock);
+  CloseHandle(lock);
 }
 
 // How many tools run now, and the most that ran at once since this tool's own
