@@ -96,11 +96,3 @@ std::size_t count_of(const std::string& haystack, const std::string& text) {
   for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
   return count;
 }
-
-std::string lf_only(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-  }
-  return out;
-}

@@ -29,6 +29,3 @@ bool on_screen_wrapped(const LauncherRun& run, const std::string& text);
 
 // The number of times text occurs in haystack.
 std::size_t count_of(const std::string& haystack, const std::string& text);
-
-// The text with every CR LF turned into LF (the build log is a text-mode file).
-std::string lf_only(const std::string& text);
