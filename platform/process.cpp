@@ -12,10 +12,14 @@
 std::string quote_path(const std::string& path) { return "\"" + path + "\""; }
 
 std::string child_output_for_log(const std::string& output) {
-  std::string text(output.c_str());
-  std::string::size_type at = 0;
-  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
-  return text;
+  // One pass: a compiler's output can be tens of megabytes of CR LF lines.
+  const std::string text(output.c_str());
+  std::string result;
+  result.reserve(text.size());
+  for (std::string::size_type i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' || i + 1 == text.size() || text[i + 1] != '\n') result += text[i];
+  }
+  return result;
 }
 
 static HANDLE create_log_file(const std::string& log_path) {

@@ -10,11 +10,13 @@
 //   exit=N        exit code (decimal or 0x hex; 0xC0000005 reads as a crash)
 //   out=TEXT      to standard output; err=TEXT to standard error (\n \r \t \\ \xHH)
 //   outfill=N     N bytes of numbered lines to standard output
+//   outfillcrlf=N the same with CR LF line ends, as a text-mode C runtime writes them
 //   sleep=MS      wait
 //   write=PATH:N  a file of N bytes, PATH relative to the current folder
 //   write-o       a small file at the argument after -o
 //   copy-o=PATH   a copy of PATH at the argument after -o
-//   barrier=N     wait until N tools run at once (15 s at most)
+//   barrier=N     wait until N tools have run at once since this one started (15 s at most)
+//   below=N       wait until fewer than N tools run (15 s at most)
 //   time          at the end, append "START<tab>END" (performance-counter ticks) to bench-times.txt
 #include <windows.h>
 
@@ -46,22 +48,38 @@ static void write_handle(HANDLE handle, const std::string& text) {
   WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
 }
 
-// One write a line: appends from parallel tools never interleave.
+// One write a line, under a lock: under Wine, appends of parallel tools to the
+// one file were seen to lose a line now and then.
 static void append_line(const char* path, const std::string& line) {
+  HANDLE lock = CreateMutexA(nullptr, FALSE, "vorn-bench-journal");
+  WaitForSingleObject(lock, 10000);
   HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   write_handle(file, line);
   CloseHandle(file);
+  ReleaseMutex(lock);
+  CloseHandle(lock);
 }
 
 static void journal(const std::string& line) { append_line("bench-journal.txt", line); }
 
-static int running_tools() {
-  const std::string text = read_file_text("bench-journal.txt");
-  int running = 0;
-  for (const std::string& line : bench_split(text, '\n')) {
-    if (line.rfind("start\t", 0) == 0) ++running;
-    if (line.rfind("end\t", 0) == 0) --running;
+// How many tools run now, and the most that ran at once since this tool's own
+// start: a barrier must also pass when a quick tool has come and gone between
+// two looks at the journal.
+struct Running {
+  int now = 0;
+  int most_since_own_start = 0;
+};
+
+static Running running_tools() {
+  const std::string own_start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t";
+  Running running;
+  bool seen_own_start = false;
+  for (const std::string& line : bench_split(read_file_text("bench-journal.txt"), '\n')) {
+    if (line.rfind("start\t", 0) == 0) ++running.now;
+    if (line.rfind("end\t", 0) == 0) --running.now;
+    if (line.rfind(own_start, 0) == 0) seen_own_start = true;
+    if (seen_own_start && running.now > running.most_since_own_start) running.most_since_own_start = running.now;
   }
   return running;
 }
@@ -88,11 +106,11 @@ static std::vector<std::string> script_rule(const std::string& name, const std::
   return {};
 }
 
-static std::string numbered_lines(long bytes) {
+static std::string numbered_lines(long bytes, const char* line_end) {
   std::string text;
   for (long n = 0; static_cast<long>(text.size()) < bytes; ++n) {
-    char line[64];
-    snprintf(line, sizeof line, "line %08ld of the stand-in tool's long output .............\n", n);
+    char line[80];
+    snprintf(line, sizeof line, "line %08ld of the stand-in tool's long output .............%s", n, line_end);
     text += line;
   }
   text.resize(bytes);
@@ -133,7 +151,9 @@ int main(int argc, char** argv) {
     } else if (key == "err") {
       write_handle(GetStdHandle(STD_ERROR_HANDLE), bench_unescape(value));
     } else if (key == "outfill") {
-      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str())));
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\n"));
+    } else if (key == "outfillcrlf") {
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\r\n"));
     } else if (key == "sleep") {
       Sleep(static_cast<DWORD>(std::atol(value.c_str())));
     } else if (key == "write") {
@@ -147,7 +167,10 @@ int main(int argc, char** argv) {
       record_times = true;
     } else if (key == "barrier") {
       const long wanted = std::atol(value.c_str());
-      for (int waited = 0; running_tools() < wanted && waited < 15000; waited += 20) Sleep(20);
+      for (int waited = 0; running_tools().most_since_own_start < wanted && waited < 15000; waited += 20) Sleep(20);
+    } else if (key == "below") {
+      const long limit = std::atol(value.c_str());
+      for (int waited = 0; running_tools().now >= limit && waited < 15000; waited += 20) Sleep(20);
     }
   }
   if (record_times) {

@@ -1,0 +1,114 @@
+// Step 5: the resource object, the link in compile order, and the build stamp.
+#include "pipeline/link_and_stamp.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "build_settings.h"
+#include "launcher/install_folder.h"
+#include "platform/files.h"
+#include "tests/bench/bench.h"
+#include "tests/pipeline/pipeline_checks.h"
+
+namespace {
+
+const std::string kBase = "C:\\Spiele\\Vorn \xC3\x9C \xCE\xA9";
+
+TEST(LinkCommand, ResourceObjectFirstThenTheJobObjectsInListOrder) {
+  base_dir = kBase;
+  const Workspace ws = make_workspace(kBase);
+  const std::string obj = kBase + "\\build\\obj\\";
+  const std::vector<CompileJob> jobs = {{"C:\\s\\b.cpp", obj + "b.o", false},
+                                        {"C:\\s\\a.c", obj + "a.o", true},
+                                        {"C:\\s\\c.cpp", obj + "c.o", false}};
+  EXPECT_EQ(link_command(ws, make_compile_commands(ws), jobs),
+            "\"" + kBase + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + kBase + "\\vorn.exe\" \"" + obj +
+                "utf8_res.o\" \"" + obj + "b.o\" \"" + obj + "a.o\" \"" + obj + "c.o\" -L\"" + kBase +
+                "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
+                "-Wl,--stack,16777216");
+}
+
+TEST(WindresCommand, FixedTextWithRelativePaths) {
+  EXPECT_EQ(windres_command(make_workspace(kBase)),
+            "\"" + kBase + "\\toolchain\\gcc\\bin\\windres.exe\" --preprocessor=gcc.exe --preprocessor-arg=-E "
+                           "--preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED -Irecomp\\runtime "
+                           "recomp\\runtime\\utf8.rc -O coff -o build\\obj\\utf8_res.o");
+}
+
+std::string current_stamp() { return std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n"; }
+
+TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
+  const std::string base = make_install_folder("stamp rewrite");
+  place_built_game(base);
+  const std::string stamp = base + "\\build\\stamp.txt";
+  write_bytes(stamp, std::string(kLauncherVersion) + " " + kExpectedDigest + " and more that is ignored\n");
+  const LauncherRun run = run_launcher(base, {"--rebuild"});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_TRUE(run.console_seen);
+  const std::string bytes = read_bytes(stamp);
+  EXPECT_EQ(bytes.size(), 46u);
+  EXPECT_EQ(bytes, current_stamp());
+}
+
+TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
+  const struct {
+    std::string folder, rule, message;
+    bool linked;
+  } cases[] = {{"windres fails", "windres.exe\t*\tout=no resources\texit=1", "embedding manifest failed.", false},
+               {"link fails", "g++.exe\tvorn.exe\tout=undefined reference\texit=1", "linking failed.", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string base = make_install_folder("stamp kept, " + c.folder);
+    place_game_binary(base);
+    const std::string old_stamp = "1.0 0123456789012345678901234567890123456789\r\n";
+    write_bytes(base + "\\build\\stamp.txt", old_stamp);
+    set_script(base, {c.rule});
+    const LauncherRun run = run_launcher(base);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.box_text, c.message + "\n\nDetails: " + base + "\\build\\build_log.txt");
+    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), old_stamp);
+    EXPECT_EQ(!link_start(base).args.empty(), c.linked);
+    EXPECT_FALSE(path_exists(base + "\\vorn.exe"));
+  }
+}
+
+// A stamp that cannot be written: a folder in its place, or a file that another
+// program holds open without sharing. (A read-only file is no such case under
+// Wine: run as root, it lets the file be opened for writing.)
+TEST(Stamp, UnwritableStampStillStartsTheGameAndTheNextLaunchBuildsAgain) {
+  for (const bool held_open : {true, false}) {
+    SCOPED_TRACE(held_open ? "held open" : "a folder");
+    const std::string base = make_install_folder(held_open ? "stamp held open" : "stamp is a folder");
+    place_game_binary(base);
+    const std::string stamp = base + "\\build\\stamp.txt";
+    HANDLE holder = INVALID_HANDLE_VALUE;
+    if (held_open) {
+      write_bytes(stamp, "0.9 old\r\n");
+      holder = CreateFileA(stamp.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    } else {
+      make_dirs(stamp);
+    }
+    const LauncherRun first = run_launcher(base, {"level 2"});
+    EXPECT_EQ(first.exit_code, 0);
+    EXPECT_FALSE(first.box_seen);
+    const GameStart game = wait_for_game(base);
+    EXPECT_TRUE(game.started);
+    EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" level 2");
+    DeleteFileA((base + "\\game-started.txt").c_str());
+
+    const std::size_t builds = starts_of(base, "windres.exe").size();
+    const LauncherRun second = run_launcher(base);
+    EXPECT_EQ(second.exit_code, 0);
+    EXPECT_TRUE(second.console_seen) << "no current stamp, so the build runs again";
+    EXPECT_EQ(starts_of(base, "windres.exe").size(), builds + 1);
+    EXPECT_TRUE(wait_for_game(base).started);
+    if (held_open) {
+      CloseHandle(holder);
+      EXPECT_EQ(read_bytes(stamp), "0.9 old\r\n");
+    }
+  }
+}
+
+}  // namespace

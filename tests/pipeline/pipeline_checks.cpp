@@ -1,0 +1,98 @@
+#include "tests/pipeline/pipeline_checks.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+#include "pipeline/parallel_compile.h"
+
+int compilers_here() { return compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)); }
+
+static bool has_arg(const ToolStart& start, const std::string& arg) {
+  for (const std::string& a : start.args) {
+    if (a == arg) return true;
+  }
+  return false;
+}
+
+static std::string arg_after(const ToolStart& start, const std::string& option) {
+  for (std::size_t i = 0; i + 1 < start.args.size(); ++i) {
+    if (start.args[i] == option) return start.args[i + 1];
+  }
+  return "";
+}
+
+std::vector<ToolStart> compile_starts(const std::string& base) {
+  std::vector<ToolStart> found;
+  for (const ToolStart& start : tool_starts(base)) {
+    if (has_arg(start, "-c")) found.push_back(start);
+  }
+  return found;
+}
+
+std::vector<ToolStart> starts_of(const std::string& base, const std::string& tool) {
+  std::vector<ToolStart> found;
+  for (const ToolStart& start : tool_starts(base)) {
+    if (start.tool == tool) found.push_back(start);
+  }
+  return found;
+}
+
+ToolStart link_start(const std::string& base) {
+  for (const ToolStart& start : starts_of(base, "g++.exe")) {
+    if (arg_after(start, "-o") == base + "\\vorn.exe") return start;
+  }
+  return {};
+}
+
+std::string compiled_source(const ToolStart& start) { return arg_after(start, "-c"); }
+
+bool every_tool_ended(const std::string& base) {
+  int running = 0;
+  for (int event : tool_events(base)) running += event;
+  return running == 0;
+}
+
+void add_runtime_sources(const std::string& base, const std::string& prefix, int count, std::size_t bytes) {
+  for (int i = 0; i < count; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "%03d.cpp", i);
+    write_bytes(base + "\\recomp\\runtime\\" + prefix + name, std::string(bytes, 'r'));
+  }
+}
+
+// text from position t matches the screen from position s; a row break of the
+// screen stands for nothing or for blanks that the row lost at its end.
+static bool matches_at(const std::string& screen, std::size_t s, const std::string& text, std::size_t t) {
+  while (t < text.size()) {
+    if (s < screen.size() && screen[s] == '\n') {
+      std::size_t blanks = t;
+      while (blanks < text.size() && text[blanks] == ' ') ++blanks;
+      for (std::size_t skip = t; skip <= blanks; ++skip) {
+        if (matches_at(screen, s + 1, text, skip)) return true;
+      }
+      return false;
+    }
+    if (s >= screen.size() || screen[s] != text[t]) return false;
+    ++s;
+    ++t;
+  }
+  return true;
+}
+
+bool on_screen_wrapped(const LauncherRun& run, const std::string& text) {
+  std::string wanted;
+  for (char c : text) {
+    if (c != '\n') wanted += c;
+  }
+  for (std::size_t s = 0; s < run.screen.size(); ++s) {
+    if (matches_at(run.screen, s, wanted, 0)) return true;
+  }
+  return wanted.empty();
+}
+
+std::size_t count_of(const std::string& haystack, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
+  return count;
+}

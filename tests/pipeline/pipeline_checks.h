@@ -1,0 +1,31 @@
+#pragma once
+// Checks shared by the pipeline tests: what the journal and the build log say
+// about the compile step, and screen text that wraps at the console's width.
+#include <string>
+#include <vector>
+
+#include "tests/bench/bench.h"
+
+// N on this machine: the compilers the launcher may run at once here.
+int compilers_here();
+
+// The starts of compile jobs (a tool given "-c"), in journal order.
+std::vector<ToolStart> compile_starts(const std::string& base);
+// The starts of one tool (python.exe, windres.exe...), in journal order.
+std::vector<ToolStart> starts_of(const std::string& base, const std::string& tool);
+// The link: the g++.exe start whose -o names vorn.exe; empty args when there was none.
+ToolStart link_start(const std::string& base);
+// The source after "-c" of a compile start.
+std::string compiled_source(const ToolStart& start);
+
+// Whether every start in the journal has its end.
+bool every_tool_ended(const std::string& base);
+
+// Writes COUNT runtime sources named PREFIX + index (three digits) + ".cpp", of BYTES each.
+void add_runtime_sources(const std::string& base, const std::string& prefix, int count, std::size_t bytes);
+
+// Like on_screen, but also when the console cut a blank off the end of a full row.
+bool on_screen_wrapped(const LauncherRun& run, const std::string& text);
+
+// The number of times text occurs in haystack.
+std::size_t count_of(const std::string& haystack, const std::string& text);
