@@ -123,6 +123,30 @@ static long long performance_counter() {
   return now.QuadPart;
 }
 
+// Under Wine a child started with CREATE_NO_WINDOW gets a console host that
+// holds copies of the child's output handles until some 30 ms after the child
+// has left its console, so the launcher could neither delete nor re-create the
+// log right after the child ended. On Windows nothing holds a tool's log once
+// the tool has ended; leave the console and wait until the host has let go.
+static void release_output() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  char path[4 * MAX_PATH] = {};
+  const DWORD length = GetFinalPathNameByHandleA(out, path, sizeof path, 0);
+  FreeConsole();
+  if (length == 0 || length >= sizeof path) return;
+  CloseHandle(out);
+  if (err != out) CloseHandle(err);
+  for (int waited = 0; waited < 2000; waited += 5) {
+    HANDLE alone = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (alone != INVALID_HANDLE_VALUE) {
+      CloseHandle(alone);
+      return;
+    }
+    Sleep(5);
+  }
+}
+
 int main(int argc, char** argv) {
   const long long started = performance_counter();
   const std::string name = program_name();
@@ -178,5 +202,6 @@ int main(int argc, char** argv) {
   }
   journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
           std::to_string(static_cast<int>(exit_code)) + "\n");
+  release_output();
   ExitProcess(exit_code);
 }
