@@ -203,8 +203,28 @@ static std::string without_line_breaks(std::string text) {
   return text;
 }
 
+// Whether wanted matches the screen from position at. A row break stands for
+// nothing, or for the blank at which the console wrapped: the watcher trims a
+// row's trailing blanks, so a wrap at a blank leaves no trace but the break.
+static bool matches_at(const std::string& screen, std::size_t at, const std::string& wanted, std::size_t from) {
+  for (; from < wanted.size(); ++at) {
+    if (at >= screen.size()) return false;
+    if (screen[at] == '\n') {
+      if (wanted[from] == ' ' && matches_at(screen, at + 1, wanted, from + 1)) return true;
+      continue;
+    }
+    if (screen[at] != wanted[from]) return false;
+    ++from;
+  }
+  return true;
+}
+
 bool on_screen(const LauncherRun& run, const std::string& text) {
-  return without_line_breaks(run.screen).find(without_line_breaks(text)) != std::string::npos;
+  const std::string wanted = without_line_breaks(text);
+  for (std::size_t at = 0; at < run.screen.size(); ++at) {
+    if (matches_at(run.screen, at, wanted, 0)) return true;
+  }
+  return wanted.empty();
 }
 
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
@@ -268,6 +288,26 @@ std::vector<std::string> folder_names(const std::string& dir) {
     }
   } while (FindNextFileA(search, &entry));
   FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+static void add_tree_names(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
+  for (const std::string& name : folder_names(dir)) {
+    const std::string path = dir + "\\" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      names.push_back(prefix + name + "\\");
+      add_tree_names(path, prefix + name + "\\", names);
+    } else {
+      names.push_back(prefix + name);
+    }
+  }
+}
+
+std::vector<std::string> tree_names(const std::string& dir) {
+  std::vector<std::string> names;
+  add_tree_names(dir, "", names);
   std::sort(names.begin(), names.end());
   return names;
 }
