@@ -87,3 +87,6 @@ void write_bytes(const std::string& path, const std::string& bytes);
 std::string build_log(const std::string& base);
 // The names in a folder, sorted, without "." and ".."; empty when it is missing.
 std::vector<std::string> folder_names(const std::string& dir);
+// Everything below dir as paths relative to it, sorted: "a.txt", "Sub\\", "Sub\\x.png"
+// (a folder ends in a backslash); empty when dir is missing.
+std::vector<std::string> tree_names(const std::string& dir);
