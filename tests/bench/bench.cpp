@@ -87,6 +87,13 @@ std::string make_install_folder(const std::string& name) {
   return base;
 }
 
+std::string make_work_folder(const std::string& name) {
+  const std::string dir = work_area() + "\\" + name;
+  remove_tree(dir);
+  make_dirs(dir);
+  return dir;
+}
+
 void place_game_binary(const std::string& base) { place_game_binary(base, supported_game_binary()); }
 
 void place_game_binary(const std::string& base, const std::string& bytes) {
