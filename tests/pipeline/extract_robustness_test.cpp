@@ -25,11 +25,15 @@ struct Sandbox {
   std::vector<std::string> names;  // the sandbox's listing after the last case
 };
 
-Sandbox make_sandbox(const std::string& name) {
+// The sandbox dir inside the work folder; report lines go to a file beside it.
+Sandbox make_sandbox(const std::string& work, const std::string& name) {
   Sandbox box;
-  box.root = make_work_folder(name);
+  box.root = work + "\\" + name;
+  // What an earlier run left behind that cannot be deleted goes out of the way.
+  MoveFileA(box.root.c_str(), (box.root + " stale " + std::to_string(GetTickCount64())).c_str());
+  make_dirs(box.root);
   box.ipa = box.root + "\\case.ipa";
-  box.capture = make_work_folder(name + " capture") + "\\report.txt";
+  box.capture = work + "\\report.txt";
   return box;
 }
 
@@ -244,7 +248,7 @@ std::pair<std::string, std::string> mutate(std::mt19937& random, const std::vect
 TEST(ExtractRobustness, DamagedArchivesEndInADocumentedOutcome) {
   std::mt19937 random(20261218);
   const std::vector<std::string> seeds = seed_archives(random);
-  Sandbox box = make_sandbox("robustness Ω");
+  Sandbox box = make_sandbox(make_work_folder("robustness Ω"), "sandbox");
   const int kCases = 4000;
   std::map<std::string, int> by_outcome, by_damage;
   std::map<std::string, ULONGLONG> ms_by_damage;
@@ -302,12 +306,13 @@ TEST(ExtractRobustness, NamesThatPathRulesTreatSpeciallyStayInside) {
       "probe.txt ",         "CON",                "NUL",                  "aux.txt",
       "COM1",               "LPT1.txt",           "CONIN$",               "probe.txt\x01",
   };
+  const std::string work = make_work_folder("path rules");
   int stray_count = 0;
   int index = 0;
   for (const char* tail : tails) {
     const std::string name = std::string("Payload/vorn.app/") + tail;
     // A sandbox of its own: some of these names make folders that cannot be deleted.
-    Sandbox box = make_sandbox("path rules " + std::to_string(index++));
+    Sandbox box = make_sandbox(work, std::to_string(index++));
     const std::string archive =
         raw_zip({stored_entry("Payload/vorn.app/ok.txt", "ok"), stored_entry(name, "probe")});
     const Outcome outcome = run_case(box, archive, "case");
@@ -320,7 +325,7 @@ TEST(ExtractRobustness, NamesThatPathRulesTreatSpeciallyStayInside) {
     EXPECT_FALSE(outcome.archive_changed) << name;
   }
   // Above the sandbox, and at the places absolute names point to.
-  std::string dir = make_work_folder("path rules 0");
+  std::string dir = work + "\\0";
   for (int level = 0; level < 6 && dir.find('\\') != std::string::npos; ++level) {
     dir = dir.substr(0, dir.rfind('\\'));
     EXPECT_FALSE(path_exists(dir + "\\probe.txt")) << dir;
