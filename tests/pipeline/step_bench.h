@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the tests of steps 1 and 2 through the real launcher.
+#include <gtest/gtest.h>
 #include <process.h>
 #include <windows.h>
 
@@ -56,7 +57,7 @@ inline std::vector<IpaEntry> game_entries_with(const std::string& name, const st
 // The bytes of an archive that miniz's writer makes of the entries.
 inline std::string ipa_bytes(const std::vector<IpaEntry>& entries) {
   const std::string scratch = bench_bin_dir() + "\\scratch-" + std::to_string(_getpid()) + ".ipa";
-  write_ipa(scratch, entries);
+  EXPECT_TRUE(write_ipa(scratch, entries)) << "miniz could not write " << scratch;
   std::string bytes = read_bytes(scratch);
   DeleteFileA(scratch.c_str());
   return bytes;
