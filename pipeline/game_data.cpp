@@ -40,7 +40,8 @@ bool entry_sizes_plausible(const mz_zip_archive_file_stat& stat) {
   if (stat.m_method == MZ_DEFLATED) {
     if (stat.m_uncomp_size <= kDeflateAllowance) return true;
     // uncompressed - allowance <= compressed * ratio, without overflowing 64 bits
-    const mz_uint64 needed = (stat.m_uncomp_size - kDeflateAllowance + kMaxDeflateRatio - 1) / kMaxDeflateRatio;
+    const mz_uint64 excess = stat.m_uncomp_size - kDeflateAllowance;
+    const mz_uint64 needed = excess / kMaxDeflateRatio + (excess % kMaxDeflateRatio != 0);
     return needed <= stat.m_comp_size;
   }
   if (stat.m_method == 0) return stat.m_uncomp_size == stat.m_comp_size;

@@ -121,6 +121,13 @@ std::string make_install_folder(const std::string& name) {
   return base;
 }
 
+std::string make_work_folder(const std::string& name) {
+  const std::string dir = work_area() + "\\" + name;
+  remove_tree(dir);
+  make_dirs(dir);
+  return dir;
+}
+
 void place_game_binary(const std::string& base) { place_game_binary(base, supported_game_binary()); }
 
 void place_game_binary(const std::string& base, const std::string& bytes) {
@@ -237,33 +244,28 @@ static std::string without_line_breaks(std::string text) {
   return text;
 }
 
-// Whether wanted matches screen from screen[at] on. The watcher trims the
-// blanks at the end of every row, so at a row end the blanks that a wrapped
-// line had in the last columns may be missing from the screen.
+// Whether wanted matches the screen from position at. A row break stands for
+// nothing, or for the blank at which the console wrapped: the watcher trims a
+// row's trailing blanks, so a wrap at a blank leaves no trace but the break.
 static bool matches_at(const std::string& screen, std::size_t at, const std::string& wanted, std::size_t from) {
-  while (from < wanted.size()) {
-    if (at < screen.size() && screen[at] == '\n') {
-      std::size_t after_blanks = from;
-      while (after_blanks < wanted.size() && wanted[after_blanks] == ' ') ++after_blanks;
-      if (after_blanks > from && matches_at(screen, at + 1, wanted, after_blanks)) return true;
-      ++at;
-    } else if (at < screen.size() && screen[at] == wanted[from]) {
-      ++at;
-      ++from;
-    } else {
-      return false;
+  for (; from < wanted.size(); ++at) {
+    if (at >= screen.size()) return false;
+    if (screen[at] == '\n') {
+      if (wanted[from] == ' ' && matches_at(screen, at + 1, wanted, from + 1)) return true;
+      continue;
     }
+    if (screen[at] != wanted[from]) return false;
+    ++from;
   }
   return true;
 }
 
 bool on_screen(const LauncherRun& run, const std::string& text) {
   const std::string wanted = without_line_breaks(text);
-  if (wanted.empty()) return true;
   for (std::size_t at = 0; at < run.screen.size(); ++at) {
-    if (run.screen[at] != '\n' && matches_at(run.screen, at, wanted, 0)) return true;
+    if (matches_at(run.screen, at, wanted, 0)) return true;
   }
-  return false;
+  return wanted.empty();
 }
 
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
@@ -334,6 +336,26 @@ std::vector<std::string> folder_names(const std::string& dir) {
     }
   } while (FindNextFileA(search, &entry));
   FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+static void add_tree_names(const std::string& dir, const std::string& prefix, std::vector<std::string>& names) {
+  for (const std::string& name : folder_names(dir)) {
+    const std::string path = dir + "\\" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      names.push_back(prefix + name + "\\");
+      add_tree_names(path, prefix + name + "\\", names);
+    } else {
+      names.push_back(prefix + name);
+    }
+  }
+}
+
+std::vector<std::string> tree_names(const std::string& dir) {
+  std::vector<std::string> names;
+  add_tree_names(dir, "", names);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -34,6 +34,9 @@ std::vector<std::string> default_script();
 // Replaces the tool script; the lines come first, then default_script().
 void set_script(const std::string& base, const std::vector<std::string>& lines);
 
+// A fresh empty folder named NAME below the bench's work area, for in-process tests.
+std::string make_work_folder(const std::string& name);
+
 // vorn.app\vorn with the supported bytes (or the given ones).
 void place_game_binary(const std::string& base);
 void place_game_binary(const std::string& base, const std::string& bytes);
@@ -97,3 +100,6 @@ void write_bytes(const std::string& path, const std::string& bytes);
 std::string build_log(const std::string& base);
 // The names in a folder, sorted, without "." and ".."; empty when it is missing.
 std::vector<std::string> folder_names(const std::string& dir);
+// Everything below dir as paths relative to it, sorted: "a.txt", "Sub\\", "Sub\\x.png"
+// (a folder ends in a backslash); empty when dir is missing.
+std::vector<std::string> tree_names(const std::string& dir);
