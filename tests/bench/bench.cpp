@@ -121,13 +121,6 @@ std::string make_install_folder(const std::string& name) {
   return base;
 }
 
-std::string make_work_folder(const std::string& name) {
-  const std::string dir = work_area() + "\\" + name;
-  remove_tree(dir);
-  make_dirs(dir);
-  return dir;
-}
-
 void place_game_binary(const std::string& base) { place_game_binary(base, supported_game_binary()); }
 
 void place_game_binary(const std::string& base, const std::string& bytes) {
@@ -245,16 +238,20 @@ static std::string without_line_breaks(std::string text) {
 }
 
 // Whether wanted matches the screen from position at. A row break stands for
-// nothing, or for the blank at which the console wrapped: the watcher trims a
-// row's trailing blanks, so a wrap at a blank leaves no trace but the break.
+// nothing, or for the blanks at which the console wrapped: the watcher trims a
+// row's trailing blanks, so a wrap at blanks leaves no trace but the break.
 static bool matches_at(const std::string& screen, std::size_t at, const std::string& wanted, std::size_t from) {
-  for (; from < wanted.size(); ++at) {
-    if (at >= screen.size()) return false;
-    if (screen[at] == '\n') {
-      if (wanted[from] == ' ' && matches_at(screen, at + 1, wanted, from + 1)) return true;
-      continue;
+  while (from < wanted.size()) {
+    if (at < screen.size() && screen[at] == '\n') {
+      std::size_t blanks = from;
+      while (blanks < wanted.size() && wanted[blanks] == ' ') ++blanks;
+      for (std::size_t skip = from; skip <= blanks; ++skip) {
+        if (matches_at(screen, at + 1, wanted, skip)) return true;
+      }
+      return false;
     }
-    if (screen[at] != wanted[from]) return false;
+    if (at >= screen.size() || screen[at] != wanted[from]) return false;
+    ++at;
     ++from;
   }
   return true;

@@ -34,8 +34,6 @@ std::vector<std::string> default_script();
 // Replaces the tool script; the lines come first, then default_script().
 void set_script(const std::string& base, const std::vector<std::string>& lines);
 
-// A fresh empty folder named NAME below the bench's work area, for in-process tests.
-std::string make_work_folder(const std::string& name);
 
 // vorn.app\vorn with the supported bytes (or the given ones).
 void place_game_binary(const std::string& base);

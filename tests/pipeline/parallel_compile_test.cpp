@@ -78,7 +78,7 @@ TEST(ParallelCompile, AfterAFailureNothingNewStartsAndTheRunningAreWaitedFor) {
   for (const ToolStart& start : starts) EXPECT_NE(compiled_source(start).find("\\wide_"), std::string::npos);
   EXPECT_TRUE(every_tool_ended(base));
   EXPECT_TRUE(on_screen(run, counter(n, total))) << run.screen;
-  EXPECT_TRUE(on_screen_wrapped(run, "\n--- compiling wide_000.cpp failed ---\nbad code\n")) << run.screen;
+  EXPECT_TRUE(on_screen(run, "\n--- compiling wide_000.cpp failed ---\nbad code\n")) << run.screen;
 
   const std::string log = build_log(base);
   const std::size_t failure = log.find("\r\n--- compiling wide_000.cpp failed ---\r\nbad code\r\n");
@@ -108,7 +108,7 @@ TEST(ParallelCompile, MissingCompilerFailsTheStepAfterTheEarlierStartedOnesEnd) 
       "\\build\\gen\" -I\"" + b + "\\recomp\\third_party\\miniz\" -I\"" + b + "\\recomp\\third_party\\pvrtc\" -I\"" + b +
       "\\recomp\\third_party\\stb\" -I\"" + b + "\\recomp\\sdl2\\include\\SDL2\" -c \"" + b +
       "\\recomp\\third_party\\stb\\stb_vorbis_impl.c\" -o \"" + b + "\\build\\obj\\stb_vorbis_impl.o\"";
-  EXPECT_TRUE(on_screen_wrapped(run, "cannot start: " + stb_command)) << run.screen;
+  EXPECT_TRUE(on_screen(run, "cannot start: " + stb_command)) << run.screen;
   const std::string log = build_log(base);
   const std::size_t cannot = log.find("cannot start: " + stb_command + "\r\n");
   const std::size_t error = log.find("\r\nERROR: Compiling the game failed.\r\n");

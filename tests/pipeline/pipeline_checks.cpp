@@ -61,36 +61,6 @@ void add_runtime_sources(const std::string& base, const std::string& prefix, int
   }
 }
 
-// text from position t matches the screen from position s; a row break of the
-// screen stands for nothing or for blanks that the row lost at its end.
-static bool matches_at(const std::string& screen, std::size_t s, const std::string& text, std::size_t t) {
-  while (t < text.size()) {
-    if (s < screen.size() && screen[s] == '\n') {
-      std::size_t blanks = t;
-      while (blanks < text.size() && text[blanks] == ' ') ++blanks;
-      for (std::size_t skip = t; skip <= blanks; ++skip) {
-        if (matches_at(screen, s + 1, text, skip)) return true;
-      }
-      return false;
-    }
-    if (s >= screen.size() || screen[s] != text[t]) return false;
-    ++s;
-    ++t;
-  }
-  return true;
-}
-
-bool on_screen_wrapped(const LauncherRun& run, const std::string& text) {
-  std::string wanted;
-  for (char c : text) {
-    if (c != '\n') wanted += c;
-  }
-  for (std::size_t s = 0; s < run.screen.size(); ++s) {
-    if (matches_at(run.screen, s, wanted, 0)) return true;
-  }
-  return wanted.empty();
-}
-
 std::size_t count_of(const std::string& haystack, const std::string& text) {
   std::size_t count = 0;
   for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;

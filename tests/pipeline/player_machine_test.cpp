@@ -19,7 +19,7 @@ TEST(PlayerMachine, CrashingCompilerFailsItsJobLikeAnyOther) {
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.box_text, "Compiling the game failed.\n\nDetails: " + base + "\\build\\build_log.txt");
-  EXPECT_TRUE(on_screen_wrapped(run, "\n--- compiling core.cpp failed ---\naccess violation\n")) << run.screen;
+  EXPECT_TRUE(on_screen(run, "\n--- compiling core.cpp failed ---\naccess violation\n")) << run.screen;
   EXPECT_NE(read_bytes(base + "\\bench-journal.txt").find("\tg++.exe\t-1073741819\n"), std::string::npos);
   EXPECT_TRUE(every_tool_ended(base));
   EXPECT_TRUE(link_start(base).args.empty());

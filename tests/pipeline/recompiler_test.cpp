@@ -32,7 +32,7 @@ TEST(Recompiler, FailingEmitShowsItsOutputAndStopsBeforeBindings) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.box_text, box_for(base, "recompiler (emit) failed."));
   const std::string block = "\n--- recompiler (emit) failed ---\nfirst line\nsecond line\n\n";
-  EXPECT_TRUE(on_screen_wrapped(run, block + "ERROR: recompiler (emit) failed.")) << run.screen;
+  EXPECT_TRUE(on_screen(run, block + "ERROR: recompiler (emit) failed.")) << run.screen;
   const std::string log = build_log(base);
   EXPECT_NE(log.find("\r\n--- recompiler (emit) failed ---\r\nfirst line\r\nsecond line\r\n\r\n\r\nERROR: "
                      "recompiler (emit) failed.\r\n"),
@@ -50,7 +50,7 @@ TEST(Recompiler, FailingBindingsStopsBeforeTheCompilers) {
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.box_text, box_for(base, "recompiler (bindings) failed."));
-  EXPECT_TRUE(on_screen_wrapped(run, "\n--- recompiler (bindings) failed ---\nno bindings\n")) << run.screen;
+  EXPECT_TRUE(on_screen(run, "\n--- recompiler (bindings) failed ---\nno bindings\n")) << run.screen;
   EXPECT_EQ(starts_of(base, "python.exe").size(), 2u);
   EXPECT_TRUE(compile_starts(base).empty());
   EXPECT_EQ(build_log(base).find("Step 4/5"), std::string::npos);
@@ -66,7 +66,7 @@ TEST(Recompiler, MissingInterpreterCannotStartAndShowsNoFailureBlock) {
   const std::string command = "\"" + base + "\\toolchain\\python\\python.exe\" -I \"" + base +
                               "\\recomp\\tools\\emit.py\" \"" + base + "\\vorn.app\\vorn\" \"" + base +
                               "\\build\\gen\"";
-  EXPECT_TRUE(on_screen_wrapped(run, "cannot start: " + command + "\n\nERROR: recompiler (emit) failed.")) << run.screen;
+  EXPECT_TRUE(on_screen(run, "cannot start: " + command + "\n\nERROR: recompiler (emit) failed.")) << run.screen;
   const std::string log = build_log(base);
   EXPECT_NE(log.find("> " + command + "\r\ncannot start: " + command + "\r\n\r\nERROR: recompiler (emit) failed.\r\n"),
             std::string::npos)
