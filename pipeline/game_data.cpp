@@ -1,5 +1,7 @@
 #include "pipeline/game_data.h"
 
+#include <windows.h>
+
 #include <cstring>
 #include <vector>
 
@@ -62,6 +64,11 @@ static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_
       ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
     }
     if (!ok) {
+      // A damaged entry leaves no partial file behind, least of all a cut-off
+      // game executable that every later start would take up and refuse.
+      if (mz_zip_get_last_error(&zip) != MZ_ZIP_FILE_OPEN_FAILED && path_exists(destination)) {
+        DeleteFileA(destination.c_str());
+      }
       mz_zip_reader_end(&zip);
       report("  failed to extract %s\n", stat.m_filename);
       return false;

@@ -260,7 +260,32 @@ TEST(GameData, AnEntryThatFailsAbandonsItsArchiveAndKeepsTheEarlierFiles) {
   EXPECT_FALSE(path_exists(base + "\\vorn.app\\later.txt")) << "later entries are not tried";
   EXPECT_FALSE(path_exists(base + "\\vorn.app\\later2.txt"));
   EXPECT_FALSE(path_exists(base + "\\vorn.app\\packed.bin")) << "an unsupported method writes nothing";
+  EXPECT_FALSE(path_exists(base + "\\vorn.app\\broken.bin")) << "a damaged entry leaves no partial file";
   expect_archives_unchanged(placed);
+}
+
+TEST(GameData, ADamagedGameExecutableIsNotLeftForTheNextStart) {
+  const std::string base = make_install_folder("damaged vorn é");
+  std::vector<IpaEntry> entries = game_entries();
+  std::string damaged = ipa_bytes(entries);
+  const EntrySpan vorn = find_entry(damaged, "Payload/vorn.app/vorn");
+  ASSERT_TRUE(vorn.found);
+  damaged.replace(vorn.data + 100, 4, "\xff\xff\xff\xff");
+  write_bytes(base + "\\game.ipa", damaged);
+  const LauncherRun failed = run_launcher(base);
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.box_text, "Could not extract the game from the .ipa file.\n\nDetails: " + base +
+                                 "\\build\\build_log.txt");
+  EXPECT_TRUE(on_screen(failed, "  failed to extract Payload/vorn.app/vorn")) << failed.screen;
+  EXPECT_FALSE(path_exists(base + "\\vorn.app\\vorn"));
+  EXPECT_EQ(read_bytes(base + "\\game.ipa"), damaged);
+
+  // The player puts a good copy in its place: the next start extracts it.
+  write_bytes(base + "\\game.ipa", ipa_bytes(entries));
+  const LauncherRun second = run_launcher(base);
+  EXPECT_EQ(second.exit_code, 0) << second.screen;
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\vorn"), supported_game_binary());
+  EXPECT_NE(build_log(base).find("  Vorn Ruckwall v1.0 - OK\r\n"), std::string::npos);
 }
 
 TEST(GameData, DeclaredSizesTheDataCannotHaveAreRefusedBeforeWriting) {
