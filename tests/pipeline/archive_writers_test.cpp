@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "pipeline/game_data.h"
-#include "tests/pipeline/captured_stdout.h"
 #include "tests/pipeline/step_bench.h"
 #include "tests/pipeline/zip_craft.h"
 
@@ -64,7 +63,7 @@ TEST(HostArchives, EveryWritersArchiveExtractsWithItsUtf8Names) {
 
     const std::string app = work + "\\" + c.file + "\\vorn.app";
     bool extracted = false;
-    const std::string out = captured_stdout(work + "\\report.txt", [&] { extracted = extract_app(ipa, app); });
+    const std::string out = without_crlf(stdout_of([&] { extracted = extract_app(ipa, app); }));
     EXPECT_TRUE(extracted);
     EXPECT_EQ(out, "  extracted 4 files\n");
     expect_game_files(app);

@@ -12,7 +12,6 @@
 #include <random>
 
 #include "pipeline/game_data.h"
-#include "tests/pipeline/captured_stdout.h"
 #include "tests/pipeline/step_bench.h"
 #include "tests/pipeline/zip_craft.h"
 
@@ -21,7 +20,7 @@ namespace {
 // A sandbox with the archive on top and each case's destination four levels
 // down, so that a name climbing out of vorn.app still lands inside the listing.
 struct Sandbox {
-  std::string root, ipa, capture;
+  std::string root, ipa;
   std::vector<std::string> names;  // the sandbox's listing after the last case
 };
 
@@ -33,7 +32,6 @@ Sandbox make_sandbox(const std::string& work, const std::string& name) {
   MoveFileA(box.root.c_str(), (box.root + " stale " + std::to_string(GetTickCount64())).c_str());
   make_dirs(box.root);
   box.ipa = box.root + "\\case.ipa";
-  box.capture = work + "\\report.txt";
   return box;
 }
 
@@ -66,7 +64,7 @@ Outcome run_case(Sandbox& box, const std::string& archive, const std::string& ca
   const std::string case_dir = "out\\" + case_name;
   const std::string app = case_dir + "\\l3\\vorn.app";
   Outcome outcome;
-  outcome.output = captured_stdout(box.capture, [&] { outcome.extracted = extract_app(box.ipa, box.root + "\\" + app); });
+  outcome.output = without_crlf(stdout_of([&] { outcome.extracted = extract_app(box.ipa, box.root + "\\" + app); }));
   const std::vector<std::string> allowed = {"case.ipa", "out", case_dir, case_dir + "\\l3\\", app + "\\"};
   for (const std::string& name : case_names(box, case_dir)) {
     if (std::binary_search(box.names.begin(), box.names.end(), name)) continue;
