@@ -50,6 +50,14 @@ bool entry_sizes_plausible(const mz_zip_archive_file_stat& stat) {
   return true;
 }
 
+// miniz creates the file before it inflates, so a damaged entry would leave a
+// partial file: least of all may a cut-off game executable stay for every later
+// start to take up and refuse. A file miniz never opened is not touched.
+static void remove_partial_file(mz_zip_archive& zip, const std::string& destination) {
+  const mz_zip_error error = mz_zip_get_last_error(&zip);
+  if (error != MZ_ZIP_FILE_OPEN_FAILED && error != MZ_ZIP_UNSUPPORTED_FEATURE) DeleteFileA(destination.c_str());
+}
+
 static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_uint32& written) {
   const mz_uint entries = mz_zip_reader_get_num_files(&zip);
   for (mz_uint index = 0; index < entries; ++index) {
@@ -58,17 +66,13 @@ static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_
     if (stat.m_is_directory) continue;
     const std::string destination = entry_destination(stat.m_filename, app_dir);
     if (destination.empty()) continue;
-    bool ok = entry_sizes_plausible(stat);
-    if (ok) {
+    bool ok = false;
+    if (entry_sizes_plausible(stat)) {
       make_dirs(destination.substr(0, destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
+      if (!ok) remove_partial_file(zip, destination);
     }
     if (!ok) {
-      // A damaged entry leaves no partial file behind, least of all a cut-off
-      // game executable that every later start would take up and refuse.
-      if (mz_zip_get_last_error(&zip) != MZ_ZIP_FILE_OPEN_FAILED && path_exists(destination)) {
-        DeleteFileA(destination.c_str());
-      }
       mz_zip_reader_end(&zip);
       report("  failed to extract %s\n", stat.m_filename);
       return false;

@@ -326,3 +326,27 @@ TEST(GameData, DeclaredSizesTheDataCannotHaveAreRefusedBeforeWriting) {
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\zeros.bin"), std::string(4 << 20, '\0'));
   expect_archives_unchanged(placed);
 }
+
+TEST(GameData, AnEntryThatIsNeverBegunLeavesAFileOfItsNameAlone) {
+  const std::string base = make_install_folder("never begun ü");
+  write_bytes(base + "\\vorn.app\\huge.bin", "kept");
+  write_bytes(base + "\\vorn.app\\packed.bin", "kept too");
+  RawEntry huge = deflated_entry("Payload/vorn.app/huge.bin", varied_text(4000));
+  huge.uncomp_size = huge.comp_size * 1032 + 1025;
+  std::string lzma = ipa_bytes({{"Payload/vorn.app/packed.bin", varied_text(3000)}});
+  const EntrySpan packed = find_entry(lzma, "Payload/vorn.app/packed.bin");
+  ASSERT_TRUE(packed.found);
+  put16(lzma, packed.local + 8, 14);
+  put16(lzma, packed.central + 10, 14);
+  const auto placed = place_archives(base, {{"a sizes.ipa", raw_zip({huge})}, {"b lzma.ipa", lzma}});
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\a sizes.ipa") +
+                                 "  failed to extract Payload/vorn.app/huge.bin\n" +
+                                 extracting_line(base + "\\b lzma.ipa") +
+                                 "  failed to extract Payload/vorn.app/packed.bin\n\nERROR: Could not extract the "
+                                 "game from the .ipa file.\n"));
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\huge.bin"), "kept");
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\packed.bin"), "kept too");
+  expect_archives_unchanged(placed);
+}
