@@ -56,7 +56,7 @@ TEST(GameData, FirstLaunchExtractsTheIpaAndAcceptsTheGame) {
   const auto placed = place_archives(base, {{"Vorn Ruckwall.ipa", ipa_bytes(game_entries())}});
   const std::string ipa = base + "\\Vorn Ruckwall.ipa";
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   const std::string expected_start = "Vorn Ruckwall recomp 1.0 - building the game from your copy\n\n" + kHeader +
                                      extracting_line(ipa) + "  extracted 3 files\n" +
                                      "Step 2/5: checking game version\n  Vorn Ruckwall v1.0 - OK\nStep 3/5";
@@ -93,7 +93,7 @@ TEST(GameData, ReusesAnExistingGameBinaryFileOrFolder) {
       EXPECT_EQ(run.exit_code, 1);
       EXPECT_NE(run.box_text.find("vorn SHA-1: \nexpected:   "), std::string::npos) << run.box_text;
     } else {
-      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_EQ(run.exit_code, 0) << run.screen;
     }
     expect_archives_unchanged(placed);
   }
@@ -106,7 +106,7 @@ TEST(GameData, ExtractsIntoAnExistingFolderAndKeepsItsOtherFiles) {
   write_bytes(base + "\\vorn.app\\Sub\\old.png", "old png");
   const auto placed = place_archives(base, {{"game.ipa", ipa_bytes(game_entries())}});
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\keep.txt"), "mine\r\n");
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\Sub\\old.png"), "old png");
@@ -120,7 +120,7 @@ TEST(GameData, TriesCandidatesInByteOrderAndStopsAtTheFirstThatExtracts) {
       place_archives(base, {{"a.ipa", ipa_bytes(game_entries_with("Payload/vorn.app/from-a.txt", "a"))},
                             {"B.ipa", ipa_bytes(game_entries_with("Payload/vorn.app/from-B.txt", "B"))}});
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\B.ipa") + "  extracted 4 files\n"));
   EXPECT_EQ(build_log(base).find("a.ipa"), std::string::npos);
   EXPECT_FALSE(on_screen(run, "a.ipa")) << run.screen;
@@ -147,7 +147,7 @@ TEST(GameData, CandidatesThatAreNoZipAreReportedAndTheNextIsTried) {
                                             {"4 no end record.ipa", game.substr(0, game.size() - 22)},
                                             {"5 capitals.IPA", game}});
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   std::string expected = kHeader;
   for (const char* name : {"1 empty.ipa", "2 text.ipa", "3 cut.ipa", "4 no end record.ipa"}) {
     const std::string ipa = base + "\\" + name;
@@ -220,7 +220,7 @@ TEST(GameData, SkipsParentSegmentsAndFoldersAndCountsOnlyFilesWritten) {
   const auto placed = place_archives(base, {{"game.ipa", ipa_bytes(entries)}});
   const std::string parent = base.substr(0, base.rfind('\\'));
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
   EXPECT_EQ(tree_names(base + "\\vorn.app"), (std::vector<std::string>{"Info.plist", "Sub\\", "Sub\\x.png", "vorn"}))
       << "folder entries make no folders of their own";
@@ -248,7 +248,7 @@ TEST(GameData, AnEntryThatFailsAbandonsItsArchiveAndKeepsTheEarlierFiles) {
   const auto placed = place_archives(base, {{"a damaged.ipa", damaged}, {"b lzma.ipa", lzma},
                                             {"c game.ipa", ipa_bytes(game_entries())}});
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\a damaged.ipa") +
                                  "  failed to extract Payload/vorn.app/broken.bin\n" +
                                  extracting_line(base + "\\b lzma.ipa") +
@@ -314,7 +314,7 @@ TEST(GameData, DeclaredSizesTheDataCannotHaveAreRefusedBeforeWriting) {
                                             {"4 zip64 stored.ipa", archive_with(zip64_stored)},
                                             {"5 good.ipa", ipa_bytes(good)}});
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   std::string expected = kHeader;
   for (const char* name : {"1 deflate.ipa", "2 zip64 deflate.ipa", "3 zip64 all ones.ipa", "4 zip64 stored.ipa"}) {
     expected += extracting_line(base + "\\" + name) + "  failed to extract Payload/vorn.app/huge.bin\n";

@@ -44,7 +44,7 @@ TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
   const std::string stamp = base + "\\build\\stamp.txt";
   write_bytes(stamp, std::string(kLauncherVersion) + " " + kExpectedDigest + " and more that is ignored\n");
   const LauncherRun run = run_launcher(base, {"--rebuild"});
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_TRUE(run.console_seen);
   const std::string bytes = read_bytes(stamp);
   EXPECT_EQ(bytes.size(), 46u);

@@ -48,7 +48,7 @@ TEST(ParallelCompile, RunsNCompilersAtOnceAndNeverMore) {
   // Held a moment after the barrier, so that one compiler too many would overlap them.
   set_script(base, {compiling(base, "wide_") + "\tbarrier=" + std::to_string(n) + "\tsleep=300"});
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   const std::size_t total = 10 + n;
   EXPECT_EQ(compile_starts(base).size(), total);
   EXPECT_EQ(most_tools_at_once(base), n);
@@ -170,7 +170,7 @@ TEST(ParallelCompile, ThreeHundredQuickJobsEachCompiledOnceAndLinkedInCompileOrd
   const int n = compilers_here();
   add_runtime_sources(base, "many_", 300, 100);
   const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
   const std::size_t total = 310;
   const std::vector<ToolStart> starts = compile_starts(base);
   std::set<std::string> sources;

@@ -41,7 +41,7 @@ TEST(PlayerMachine, TensOfMegabytesOfOutputReachTheLogWhole) {
     const long bytes = 30000000;
     set_script(base, {"g++.exe\t\\gfx.cpp\"\t" + std::string(fill) + "=" + std::to_string(bytes) + "\twrite-o"});
     const LauncherRun run = run_launcher(base);
-    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
     const std::string log = build_log(base);
     // Every line lands in the log with CR LF, as the log is a text-mode file.
     const long line_bytes = std::string(fill) == "outfill" ? 63 : 64;
