@@ -60,6 +60,19 @@ std::string without_crlf(std::string text) {
   return text;
 }
 
+std::string with_crlf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+std::string failure_box(const std::string& base, const std::string& message) {
+  return message + "\n\nDetails: " + base + "\\build\\build_log.txt";
+}
+
 std::string fixture_path(const std::string& name) {
   return std::string(VORN_SOURCE_DIR) + "\\tests\\fixtures\\" + name;
 }

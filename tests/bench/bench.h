@@ -15,6 +15,10 @@ std::string make_work_folder(const std::string& name);
 std::string stdout_of(const std::function<void()>& action);
 // The text with every CR LF turned back into LF.
 std::string without_crlf(std::string text);
+// A text as the text-mode build log stores it: each line feed as CR LF.
+std::string with_crlf(const std::string& text);
+// The failure box as the player reads it: the message, an empty line, "Details: " and the log path.
+std::string failure_box(const std::string& base, const std::string& message);
 // A fixture file of the source tree (tests\fixtures\NAME).
 std::string fixture_path(const std::string& name);
 // Bytes of the supported game's ARM executable.

@@ -64,7 +64,7 @@ TEST_P(FailureReport, BoxNamesTheLogAndTheLogEndsWithTheError) {
   EXPECT_EQ(run.exit_code, 1);
   ASSERT_TRUE(run.box_seen);
   EXPECT_EQ(run.box_title, kPlayerBoxTitle);
-  EXPECT_EQ(run.box_text, message + "\n\nDetails: " + log_path(base));
+  EXPECT_EQ(run.box_text, failure_box(base, message));
   EXPECT_TRUE(run.console_seen);
   EXPECT_EQ(run.console_title, kSetupTitle);
   // Behind the box the console still shows the error.
@@ -109,7 +109,7 @@ TEST(FailureReport, LogThatCannotBeOpenedLeavesTheConsoleAndTheBox) {
   set_script(base, {"python.exe\temit.py\texit=1"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, "recompiler (emit) failed.\n\nDetails: " + log_path(base));
+  EXPECT_EQ(run.box_text, failure_box(base, "recompiler (emit) failed."));
   // The run went on to step 3 with its output on the console.
   EXPECT_TRUE(begins_with(run.screen, kBannerText + "Step 1/5: game data\n  using existing vorn.app folder\n"
                                                     "Step 2/5: checking game version\n  Vorn Ruckwall v1.0 - OK\n"

@@ -15,23 +15,8 @@ inline const std::string kNoGameDataMessage =
     "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
     "(Game data is not included.)";
 
-// A text as the build log stores it: each line feed as carriage return and line feed.
-inline std::string with_crlf(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 // The 44 characters a current stamp begins with.
 inline std::string current_stamp_prefix() { return std::string(kLauncherVersion) + " " + kExpectedDigest; }
-
-// The failure box as the player reads it: the message, an empty line, the log path.
-inline std::string failure_box(const std::string& base, const std::string& message) {
-  return message + "\n\nDetails: " + base + "\\build\\build_log.txt";
-}
 
 // The quoted game path as the first token of the game's command line.
 inline std::string quoted_game(const std::string& base) { return "\"" + base + "\\vorn.exe\""; }

@@ -78,7 +78,7 @@ TEST(HostArchives, AStreamedInfoZipArchiveBuildsTheGameThroughTheLauncher) {
   write_bytes(base + "\\Vorn Ruckwall.ipa", bytes);
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_EQ(step1_log(base), crlf("Step 1/5: game data\n" + extracting_line(base + "\\Vorn Ruckwall.ipa") +
+  EXPECT_EQ(step1_log(base), with_crlf("Step 1/5: game data\n" + extracting_line(base + "\\Vorn Ruckwall.ipa") +
                                   "  extracted 4 files\n"));
   EXPECT_TRUE(on_screen(run, extracting_line(base + "\\Vorn Ruckwall.ipa"))) << run.screen;
   expect_game_files(base + "\\vorn.app");

@@ -147,7 +147,7 @@ TEST(BuildRun, LeftoversOfAnEarlierRunAreGoneBeforeTheirStepsAndNeverCompiled) {
   set_script(base, {"g++.exe\tvorn.exe\texit=1"});
   const LauncherRun run = run_launcher(base);
   ASSERT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, "linking failed.\n\nDetails: " + base + "\\build\\build_log.txt");
+  EXPECT_EQ(run.box_text, failure_box(base, "linking failed."));
 
   for (const ToolStart& start : compile_starts(base)) {
     EXPECT_EQ(compiled_source(start).find("lifted_old"), std::string::npos);

@@ -34,7 +34,7 @@ void expect_archives_unchanged(const std::map<std::string, std::string>& placed)
 void expect_failure_box(const LauncherRun& run, const std::string& base, const std::string& message) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(run.box_seen);
-  EXPECT_EQ(run.box_text, message + "\n\nDetails: " + base + "\\build\\build_log.txt");
+  EXPECT_EQ(run.box_text, failure_box(base, message));
   EXPECT_TRUE(on_screen(run, "\nERROR: " + message)) << run.screen;
 }
 
@@ -60,7 +60,7 @@ TEST(GameData, FirstLaunchExtractsTheIpaAndAcceptsTheGame) {
   const std::string expected_start = "Vorn Ruckwall recomp 1.0 - building the game from your copy\n\n" + kHeader +
                                      extracting_line(ipa) + "  extracted 3 files\n" +
                                      "Step 2/5: checking game version\n  Vorn Ruckwall v1.0 - OK\nStep 3/5";
-  EXPECT_EQ(build_log(base).substr(0, crlf(expected_start).size()), crlf(expected_start));
+  EXPECT_EQ(build_log(base).substr(0, with_crlf(expected_start).size()), with_crlf(expected_start));
   EXPECT_TRUE(on_screen(run, kHeader + extracting_line(ipa) + "  extracted 3 files\n")) << run.screen;
   EXPECT_TRUE(on_screen(run, "Step 2/5: checking game version\n  Vorn Ruckwall v1.0 - OK")) << run.screen;
   EXPECT_EQ(tree_names(base + "\\vorn.app"), (std::vector<std::string>{"Info.plist", "Sub\\", "Sub\\x.png", "vorn"}));
@@ -85,7 +85,7 @@ TEST(GameData, ReusesAnExistingGameBinaryFileOrFolder) {
         base, {{"game.ipa", ipa_bytes(game_entries_with("Payload/vorn.app/from-ipa.txt", "ipa"))},
                {"other.ipa", "no zip"}});
     const LauncherRun run = run_launcher(base);
-    EXPECT_EQ(step1_log(base), crlf(kHeader + "  using existing vorn.app folder\n"));
+    EXPECT_EQ(step1_log(base), with_crlf(kHeader + "  using existing vorn.app folder\n"));
     EXPECT_TRUE(on_screen(run, kHeader + "  using existing vorn.app folder\nStep 2/5")) << run.screen;
     EXPECT_FALSE(path_exists(base + "\\vorn.app\\from-ipa.txt"));
     if (as_folder) {
@@ -107,7 +107,7 @@ TEST(GameData, ExtractsIntoAnExistingFolderAndKeepsItsOtherFiles) {
   const auto placed = place_archives(base, {{"game.ipa", ipa_bytes(game_entries())}});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\keep.txt"), "mine\r\n");
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\Sub\\old.png"), "old png");
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\Info.plist"), kPlist) << "an archive file overwrites one of its name";
@@ -121,7 +121,7 @@ TEST(GameData, TriesCandidatesInByteOrderAndStopsAtTheFirstThatExtracts) {
                             {"B.ipa", ipa_bytes(game_entries_with("Payload/vorn.app/from-B.txt", "B"))}});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\B.ipa") + "  extracted 4 files\n"));
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + extracting_line(base + "\\B.ipa") + "  extracted 4 files\n"));
   EXPECT_EQ(build_log(base).find("a.ipa"), std::string::npos);
   EXPECT_FALSE(on_screen(run, "a.ipa")) << run.screen;
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\from-B.txt"), "B");
@@ -134,7 +134,7 @@ TEST(GameData, AFolderNamedLikeAnIpaIsNoCandidate) {
   write_bytes(base + "\\x.ipa\\inner.ipa", ipa_bytes(game_entries()));
   const LauncherRun run = run_launcher(base);
   expect_failure_box(run, base, kPutIpa);
-  EXPECT_EQ(step1_log(base), crlf(kHeader + "\nERROR: " + kPutIpa + "\n"));
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + "\nERROR: " + kPutIpa + "\n"));
   EXPECT_FALSE(path_exists(base + "\\vorn.app"));
 }
 
@@ -154,7 +154,7 @@ TEST(GameData, CandidatesThatAreNoZipAreReportedAndTheNextIsTried) {
     expected += extracting_line(ipa) + "  " + ipa + " is not a valid .ipa (zip)\n";
   }
   expected += extracting_line(base + "\\5 capitals.IPA") + "  extracted 3 files\n";
-  EXPECT_EQ(step1_log(base), crlf(expected));
+  EXPECT_EQ(step1_log(base), with_crlf(expected));
   EXPECT_TRUE(on_screen(run, "  " + base + "\\2 text.ipa is not a valid .ipa (zip)")) << run.screen;
   expect_archives_unchanged(placed);
 }
@@ -165,7 +165,7 @@ TEST(GameData, TheOnlyCandidateBeingNoZipEndsTheRun) {
   const std::string ipa = base + "\\game.ipa";
   const LauncherRun run = run_launcher(base);
   expect_failure_box(run, base, kCouldNotExtract);
-  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(ipa) + "  " + ipa + " is not a valid .ipa (zip)\n\nERROR: " +
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + extracting_line(ipa) + "  " + ipa + " is not a valid .ipa (zip)\n\nERROR: " +
                                  kCouldNotExtract + "\n"));
   EXPECT_TRUE(on_screen(run, "  " + ipa + " is not a valid .ipa (zip)")) << run.screen;
   expect_archives_unchanged(placed);
@@ -197,7 +197,7 @@ TEST(GameData, ArchivesWithoutTheApplicationFolderAreRefused) {
   for (const auto& [path, bytes] : placed) {
     expected += extracting_line(path) + "  " + path + " does not contain Payload/vorn.app\n";
   }
-  EXPECT_EQ(step1_log(base), crlf(expected + "\nERROR: " + kCouldNotExtract + "\n"));
+  EXPECT_EQ(step1_log(base), with_crlf(expected + "\nERROR: " + kCouldNotExtract + "\n"));
   EXPECT_TRUE(on_screen(run, "  " + base + "\\2 small letters.ipa does not contain Payload/vorn.app")) << run.screen;
   EXPECT_FALSE(path_exists(base + "\\vorn.app")) << "nothing was written, so no folder was made";
   std::vector<std::string> tree_after;
@@ -221,7 +221,7 @@ TEST(GameData, SkipsParentSegmentsAndFoldersAndCountsOnlyFilesWritten) {
   const std::string parent = base.substr(0, base.rfind('\\'));
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
   EXPECT_EQ(tree_names(base + "\\vorn.app"), (std::vector<std::string>{"Info.plist", "Sub\\", "Sub\\x.png", "vorn"}))
       << "folder entries make no folders of their own";
   EXPECT_FALSE(path_exists(base + "\\evil.txt"));
@@ -249,7 +249,7 @@ TEST(GameData, AnEntryThatFailsAbandonsItsArchiveAndKeepsTheEarlierFiles) {
                                             {"c game.ipa", ipa_bytes(game_entries())}});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 0) << run.screen;
-  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\a damaged.ipa") +
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + extracting_line(base + "\\a damaged.ipa") +
                                  "  failed to extract Payload/vorn.app/broken.bin\n" +
                                  extracting_line(base + "\\b lzma.ipa") +
                                  "  failed to extract Payload/vorn.app/packed.bin\n" +
@@ -274,8 +274,7 @@ TEST(GameData, ADamagedGameExecutableIsNotLeftForTheNextStart) {
   write_bytes(base + "\\game.ipa", damaged);
   const LauncherRun failed = run_launcher(base);
   EXPECT_EQ(failed.exit_code, 1);
-  EXPECT_EQ(failed.box_text, "Could not extract the game from the .ipa file.\n\nDetails: " + base +
-                                 "\\build\\build_log.txt");
+  EXPECT_EQ(failed.box_text, failure_box(base, "Could not extract the game from the .ipa file."));
   EXPECT_TRUE(on_screen(failed, "  failed to extract Payload/vorn.app/vorn")) << failed.screen;
   EXPECT_FALSE(path_exists(base + "\\vorn.app\\vorn"));
   EXPECT_EQ(read_bytes(base + "\\game.ipa"), damaged);
@@ -319,7 +318,7 @@ TEST(GameData, DeclaredSizesTheDataCannotHaveAreRefusedBeforeWriting) {
   for (const char* name : {"1 deflate.ipa", "2 zip64 deflate.ipa", "3 zip64 all ones.ipa", "4 zip64 stored.ipa"}) {
     expected += extracting_line(base + "\\" + name) + "  failed to extract Payload/vorn.app/huge.bin\n";
   }
-  EXPECT_EQ(step1_log(base), crlf(expected + extracting_line(base + "\\5 good.ipa") + "  extracted 4 files\n"));
+  EXPECT_EQ(step1_log(base), with_crlf(expected + extracting_line(base + "\\5 good.ipa") + "  extracted 4 files\n"));
   EXPECT_FALSE(path_exists(base + "\\vorn.app\\huge.bin")) << "a refused entry is not even begun";
   EXPECT_FALSE(path_exists(base + "\\vorn.app\\later.txt"));
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\first.txt"), "first");
@@ -341,7 +340,7 @@ TEST(GameData, AnEntryThatIsNeverBegunLeavesAFileOfItsNameAlone) {
   const auto placed = place_archives(base, {{"a sizes.ipa", raw_zip({huge})}, {"b lzma.ipa", lzma}});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(step1_log(base), crlf(kHeader + extracting_line(base + "\\a sizes.ipa") +
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + extracting_line(base + "\\a sizes.ipa") +
                                  "  failed to extract Payload/vorn.app/huge.bin\n" +
                                  extracting_line(base + "\\b lzma.ipa") +
                                  "  failed to extract Payload/vorn.app/packed.bin\n\nERROR: Could not extract the "

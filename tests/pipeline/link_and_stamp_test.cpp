@@ -66,7 +66,7 @@ TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
     set_script(base, {c.rule});
     const LauncherRun run = run_launcher(base);
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.box_text, c.message + "\n\nDetails: " + base + "\\build\\build_log.txt");
+    EXPECT_EQ(run.box_text, failure_box(base, c.message));
     EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), old_stamp);
     EXPECT_EQ(!link_start(base).args.empty(), c.linked);
     EXPECT_FALSE(path_exists(base + "\\vorn.exe"));

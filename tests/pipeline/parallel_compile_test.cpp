@@ -71,7 +71,7 @@ TEST(ParallelCompile, AfterAFailureNothingNewStartsAndTheRunningAreWaitedFor) {
                         "\tsleep=100\tout=held compiler done\\n"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, "Compiling the game failed.\n\nDetails: " + base + "\\build\\build_log.txt");
+  EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
   const std::size_t total = 10 + n;
   const std::vector<ToolStart> starts = compile_starts(base);
   EXPECT_EQ(starts.size(), static_cast<std::size_t>(n)) << "the failed job's place is not refilled";
@@ -101,7 +101,7 @@ TEST(ParallelCompile, MissingCompilerFailsTheStepAfterTheEarlierStartedOnesEnd) 
   set_script(base, {"g++.exe\t -c \tout=c++ job done\\n"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, "Compiling the game failed.\n\nDetails: " + base + "\\build\\build_log.txt");
+  EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
   const std::string b = base;
   const std::string stb_command =
       "\"" + b + "\\toolchain\\gcc\\bin\\gcc.exe\" -O2 -w -I\"" + b + "\\recomp\\runtime\" -I\"" + b +

@@ -18,7 +18,7 @@ TEST(PlayerMachine, CrashingCompilerFailsItsJobLikeAnyOther) {
   set_script(base, {"g++.exe\t\\core.cpp\"\tout=access violation\\n\texit=0xC0000005"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, "Compiling the game failed.\n\nDetails: " + base + "\\build\\build_log.txt");
+  EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
   EXPECT_TRUE(on_screen(run, "\n--- compiling core.cpp failed ---\naccess violation\n")) << run.screen;
   EXPECT_NE(read_bytes(base + "\\bench-journal.txt").find("\tg++.exe\t-1073741819\n"), std::string::npos);
   EXPECT_TRUE(every_tool_ended(base));

@@ -20,17 +20,13 @@ TEST(RecompilerCommands, EveryPathQuotedPythonIsolated) {
                                       "\\build\\gen\" \"" + b + "\\recomp\\runtime\"");
 }
 
-std::string box_for(const std::string& base, const std::string& message) {
-  return message + "\n\nDetails: " + base + "\\build\\build_log.txt";
-}
-
 TEST(Recompiler, FailingEmitShowsItsOutputAndStopsBeforeBindings) {
   const std::string base = make_install_folder("emit fails \xC3\xA9");
   place_game_binary(base);
   set_script(base, {"python.exe\temit.py\tout=first line\\n\terr=second line\\n\texit=1"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, box_for(base, "recompiler (emit) failed."));
+  EXPECT_EQ(run.box_text, failure_box(base, "recompiler (emit) failed."));
   const std::string block = "\n--- recompiler (emit) failed ---\nfirst line\nsecond line\n\n";
   EXPECT_TRUE(on_screen(run, block + "ERROR: recompiler (emit) failed.")) << run.screen;
   const std::string log = build_log(base);
@@ -49,7 +45,7 @@ TEST(Recompiler, FailingBindingsStopsBeforeTheCompilers) {
   set_script(base, {"python.exe\tgen_bindings.py\tout=no bindings\texit=2"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, box_for(base, "recompiler (bindings) failed."));
+  EXPECT_EQ(run.box_text, failure_box(base, "recompiler (bindings) failed."));
   EXPECT_TRUE(on_screen(run, "\n--- recompiler (bindings) failed ---\nno bindings\n")) << run.screen;
   EXPECT_EQ(starts_of(base, "python.exe").size(), 2u);
   EXPECT_TRUE(compile_starts(base).empty());
@@ -62,7 +58,7 @@ TEST(Recompiler, MissingInterpreterCannotStartAndShowsNoFailureBlock) {
   DeleteFileA((base + "\\toolchain\\python\\python.exe").c_str());
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, box_for(base, "recompiler (emit) failed."));
+  EXPECT_EQ(run.box_text, failure_box(base, "recompiler (emit) failed."));
   const std::string command = "\"" + base + "\\toolchain\\python\\python.exe\" -I \"" + base +
                               "\\recomp\\tools\\emit.py\" \"" + base + "\\vorn.app\\vorn\" \"" + base +
                               "\\build\\gen\"";

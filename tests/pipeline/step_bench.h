@@ -20,16 +20,6 @@ inline std::string log_section(const std::string& log, const std::string& from, 
   return log.substr(begin, end == std::string::npos ? std::string::npos : end + 1 - begin);
 }
 
-// The build log is a text stream: each line feed is stored as CR LF.
-inline std::string crlf(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '\n') out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 inline std::string step1_log(const std::string& base) {
   return log_section(build_log(base), "Step 1/5", "Step 2/5");
 }

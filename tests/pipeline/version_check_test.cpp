@@ -30,8 +30,8 @@ void expect_refused(const LauncherRun& run, const std::string& base, const std::
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(run.box_seen);
   EXPECT_EQ(run.box_title, "Vorn Ruckwall");
-  EXPECT_EQ(run.box_text, refusal(digest) + "\n\nDetails: " + base + "\\build\\build_log.txt");
-  EXPECT_EQ(step2_log(base), crlf("Step 2/5: checking game version\n\nERROR: " + refusal(digest) + "\n"));
+  EXPECT_EQ(run.box_text, failure_box(base, refusal(digest)));
+  EXPECT_EQ(step2_log(base), with_crlf("Step 2/5: checking game version\n\nERROR: " + refusal(digest) + "\n"));
   EXPECT_TRUE(on_screen(run, "\nERROR: " + refusal(digest))) << run.screen;
   EXPECT_EQ(build_log(base).find("Step 3/5"), std::string::npos);
 }
@@ -64,7 +64,7 @@ TEST(VersionCheck, AGameThatDiffersInOneByteIsRefusedOnEveryStart) {
 
   const LauncherRun first = run_launcher(base);
   expect_refused(first, base, digest);
-  EXPECT_EQ(step1_log(base), crlf("Step 1/5: game data\n" + extracting_line(base + "\\game.ipa") +
+  EXPECT_EQ(step1_log(base), with_crlf("Step 1/5: game data\n" + extracting_line(base + "\\game.ipa") +
                                   "  extracted 3 files\n"));
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\vorn"), changed) << "the refused copy stays for the player to see";
   const std::vector<std::string> app_tree = tree_names(base + "\\vorn.app");
@@ -77,7 +77,7 @@ TEST(VersionCheck, AGameThatDiffersInOneByteIsRefusedOnEveryStart) {
 
   const LauncherRun second = run_launcher(base);
   expect_refused(second, base, digest);
-  EXPECT_EQ(step1_log(base), crlf("Step 1/5: game data\n  using existing vorn.app folder\n"));
+  EXPECT_EQ(step1_log(base), with_crlf("Step 1/5: game data\n  using existing vorn.app folder\n"));
   EXPECT_EQ(tree_names(base + "\\vorn.app"), app_tree);
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\vorn"), changed);
   for (const auto& [path, bytes] : markers) EXPECT_EQ(read_bytes(path), bytes) << path;
@@ -108,7 +108,7 @@ TEST(VersionCheck, AMissingOrEmptyExecutableShowsNoDigest) {
     }
     const LauncherRun run = run_launcher(base);
     expect_refused(run, base, "");
-    EXPECT_EQ(step1_log(base), crlf("Step 1/5: game data\n" +
+    EXPECT_EQ(step1_log(base), with_crlf("Step 1/5: game data\n" +
                                     (c.from_archive ? extracting_line(base + "\\game.ipa") + "  extracted 2 files\n"
                                                     : std::string("  using existing vorn.app folder\n"))));
     for (const auto& [path, bytes] : markers) EXPECT_EQ(read_bytes(path), bytes) << path;
