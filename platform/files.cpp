@@ -36,7 +36,8 @@ void remove_tree(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
-void sort_by_bytes(std::vector<std::string>& paths) {
+// Unsigned byte order, a prefix before its longer forms.
+static void sort_by_bytes(std::vector<std::string>& paths) {
   // std::string compares through char_traits<char>, whose lt() compares as unsigned char.
   std::sort(paths.begin(), paths.end());
 }

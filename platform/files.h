@@ -19,6 +19,3 @@ std::string read_file_text(const std::string& path);
 
 // Whether anything, a file or a folder, exists at path.
 bool path_exists(const std::string& path);
-
-// Sorts paths by unsigned byte values, a prefix before its longer forms.
-void sort_by_bytes(std::vector<std::string>& paths);
