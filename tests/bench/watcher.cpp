@@ -93,7 +93,12 @@ static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
     GetWindowTextA(control, text, sizeof text);
     seen->box_buttons += std::string(text) + "|";
   }
-  if (GetDlgCtrlID(control) == 0x0440 && SendMessageA(control, STM_GETICON, 0, 0) != 0) seen->box_icon = true;
+  DWORD_PTR icon = 0;
+  // Answered by the launcher's thread, inside its box; a hung one is not waited for.
+  if (GetDlgCtrlID(control) == 0x0440 &&
+      SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) && icon != 0) {
+    seen->box_icon = true;
+  }
   return TRUE;
 }
 
