@@ -5,6 +5,5 @@
 inline constexpr const char* kBoxTitle = "Vorn Ruckwall";
 
 // Shows the error box (MB_ICONERROR, one OK button, no owner) and returns once
-// the player has closed it. user32.dll is loaded here, from the system folder
-// only, so that the fast path never pays for it.
+// the player has closed it. The only place that loads user32.dll.
 void show_error_box(const std::string& text);
