@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sha1_reference_digests.h"
 #include "tests/bench/bench.h"
 
