@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "launcher/error_box.h"
 #include "launcher/install_folder.h"
-#include "launcher/report.h"
 #include "platform/process.h"
 
 std::string game_command_line(const std::string& base, const std::string& game_args) {
@@ -22,7 +22,7 @@ int start_game(const std::string& game_args) {
   // No inherited handles: the game is independent of the launcher.
   if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       base_dir.c_str(), &startup, &info)) {
-    MessageBoxA(nullptr, "Could not start vorn.exe.", kBoxTitle, MB_ICONERROR | MB_OK);
+    show_error_box("Could not start vorn.exe.");
     return 1;
   }
   CloseHandle(info.hThread);

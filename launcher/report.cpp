@@ -1,10 +1,9 @@
 #include "launcher/report.h"
 
-#include <windows.h>
-
 #include <cstdarg>
 #include <cstdlib>
 
+#include "launcher/error_box.h"
 #include "launcher/install_folder.h"
 
 FILE* BuildLog = nullptr;
@@ -32,7 +31,7 @@ std::string failure_box_text(const std::string& message) {
 void fail_with_details(const std::string& message) {
   report("\nERROR: %s\n", message.c_str());
   // The console stays open behind the box, with the error on screen.
-  MessageBoxA(nullptr, failure_box_text(message).c_str(), kBoxTitle, MB_ICONERROR | MB_OK);
+  show_error_box(failure_box_text(message));
   // The normal exit flushes and closes every stream, BuildLog among them.
   std::exit(1);
 }

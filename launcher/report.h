@@ -5,9 +5,6 @@
 // The build log, build\build_log.txt; null outside a build run.
 extern FILE* BuildLog;
 
-// Title of every message box the launcher shows.
-inline constexpr const char* kBoxTitle = "Vorn Ruckwall";
-
 // The longest text one report call writes; longer texts are cut.
 inline constexpr std::size_t kReportLimit = 2047;
 

@@ -189,6 +189,9 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_seen = flag != 0;
   run.box_title = take_field(in, "box_title");
   run.box_text = take_field(in, "box_text");
+  run.box_buttons = take_field(in, "box_buttons");
+  in >> key >> flag;
+  run.box_icon = flag != 0;
 }
 
 LauncherRun run_launcher(const std::string& base, const RunOptions& options) {

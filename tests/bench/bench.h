@@ -54,6 +54,8 @@ struct LauncherRun {
   bool box_seen = false;
   std::string box_title;
   std::string box_text;
+  std::string box_buttons;  // the texts of the box's buttons, each followed by '|': "OK|"
+  bool box_icon = false;    // whether the box shows an icon
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line

@@ -19,6 +19,8 @@ struct Seen {
   bool box = false;
   std::string box_title;
   std::string box_text;
+  std::string box_buttons;  // the texts of the box's buttons, in window order, each followed by '|'
+  bool box_icon = false;    // whether the box shows an icon
 };
 
 static std::string utf8_of(const wchar_t* text, int length) {
@@ -81,6 +83,25 @@ static BOOL CALLBACK find_box(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// MessageBox's icon is the static control 0x0440; it holds no icon when the style names none.
+static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
+  Seen* seen = reinterpret_cast<Seen*>(param);
+  char cls[64] = {};
+  GetClassNameA(control, cls, sizeof cls);
+  if (std::string(cls) == "Button") {
+    char text[256] = {};
+    GetWindowTextA(control, text, sizeof text);
+    seen->box_buttons += std::string(text) + "|";
+  }
+  DWORD_PTR icon = 0;
+  // Answered by the launcher's thread, inside its box; a hung one is not waited for.
+  if (GetDlgCtrlID(control) == 0x0440 &&
+      SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) && icon != 0) {
+    seen->box_icon = true;
+  }
+  return TRUE;
+}
+
 static void put(FILE* file, const char* key, const std::string& value) {
   fprintf(file, "%s %zu\n", key, value.size());
   fwrite(value.data(), 1, value.size(), file);
@@ -110,6 +131,7 @@ int main(int argc, char** argv) {
         seen.box = true;
         seen.box_text = text;
         seen.box_title = title;
+        EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&seen));
         read_console(pid, seen);  // the error is on screen behind the box
       }
       PostMessageA(search.box, WM_COMMAND, IDOK, 0);
@@ -126,6 +148,8 @@ int main(int argc, char** argv) {
   fprintf(file, "box %d\n", seen.box ? 1 : 0);
   put(file, "box_title", seen.box_title);
   put(file, "box_text", seen.box_text);
+  put(file, "box_buttons", seen.box_buttons);
+  fprintf(file, "box_icon %d\n", seen.box_icon ? 1 : 0);
   fclose(file);
   return 0;
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The launcher as shipped: a GUI program that imports system DLLs only and
-# carries its manifest as resource RT_MANIFEST (24), id 1, language 1033.
+# The launcher as shipped: a GUI program that imports system DLLs only, and not
+# user32.dll (loaded only when a box is shown, as importing it costs every
+# start), and carries its manifest as resource RT_MANIFEST (24), id 1,
+# language 1033.
 set -euo pipefail
 exe="$1"
 headers=$(x86_64-w64-mingw32-objdump -p "$exe")
@@ -11,7 +13,8 @@ grep -q "^Subsystem.*(Windows GUI)" <<<"$headers" || fail "not a GUI program"
 dlls=$(grep "DLL Name:" <<<"$headers" | awk '{print toupper($3)}' | sort -u)
 for dll in $dlls; do
   case "$dll" in
-    KERNEL32.DLL|USER32.DLL|MSVCRT.DLL) ;;
+    KERNEL32.DLL|MSVCRT.DLL) ;;
+    USER32.DLL) fail "imports USER32.DLL, which every start would pay for" ;;
     *) fail "imports $dll, which is no system DLL" ;;
   esac
 done

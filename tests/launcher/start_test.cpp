@@ -275,6 +275,80 @@ INSTANTIATE_TEST_SUITE_P(
                                     true}),
     [](const testing::TestParamInfo<UnstartableCase>& info) { return std::string(info.param.name); });
 
+// ---- user32.dll: loaded only to show a box, and only from the system folder.
+
+// By default Wine takes its own user32 wherever a file of that name lies, as
+// Windows does for its known DLLs. This setting of the test prefix makes Wine
+// load, for VornRuckwall.exe, a user32.dll that it finds on the search path, as
+// Windows does for every other DLL; so a search beyond the system folder would
+// load the planted one. (Wine does not take WINEDLLOVERRIDES from the
+// environment that a Windows program passes to CreateProcess.)
+bool let_the_launcher_load_a_found_user32() {
+  HKEY key;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\VornRuckwall.exe\\DllOverrides", 0,
+                      nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return false;
+  }
+  const char order[] = "native,builtin";
+  const bool set = RegSetValueExA(key, "user32", 0, REG_SZ, reinterpret_cast<const BYTE*>(order), sizeof order) ==
+                   ERROR_SUCCESS;
+  RegCloseKey(key);
+  return set;
+}
+
+// Copies the planted DLL to FOLDER\NAME; when loaded it leaves FOLDER\planted-dll-loaded.txt.
+bool plant_dll(const std::string& folder, const std::string& name) {
+  return CopyFileA((bench_bin_dir() + "\\planted_dll.dll").c_str(), (folder + "\\" + name).c_str(), FALSE) != 0;
+}
+
+TEST(PlantedDll, LeavesItsMarkWhenLoaded) {
+  const std::string folder = make_work_folder("planted dll");
+  ASSERT_TRUE(plant_dll(folder, "planted.dll"));
+  HMODULE module = LoadLibraryA((folder + "\\planted.dll").c_str());
+  ASSERT_NE(module, nullptr);
+  FreeLibrary(module);
+  EXPECT_TRUE(path_exists(folder + "\\planted-dll-loaded.txt"));
+}
+
+struct BoxCase {
+  const char* name;
+  std::function<void(const std::string& base)> prepare;
+  std::function<std::string(const std::string& base)> box_text;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
+
+class PlantedUser32 : public testing::TestWithParam<BoxCase> {};
+
+TEST_P(PlantedUser32, BoxAppearsAndTheUser32BesideTheLauncherIsNotLoaded) {
+  const BoxCase& c = GetParam();
+  const std::string base = make_install_folder(std::string("planted user32 ") + c.name);
+  c.prepare(base);
+  ASSERT_TRUE(plant_dll(base, "user32.dll"));
+  ASSERT_TRUE(let_the_launcher_load_a_found_user32());
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.box_seen);
+  EXPECT_EQ(run.box_title, kPlayerBoxTitle);
+  EXPECT_EQ(run.box_text, c.box_text(base));
+  EXPECT_EQ(run.box_buttons, "OK|") << "MB_OK";
+  EXPECT_TRUE(run.box_icon) << "MB_ICONERROR";
+  EXPECT_FALSE(path_exists(base + "\\planted-dll-loaded.txt")) << "the launcher loaded the user32.dll beside it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, PlantedUser32,
+    testing::Values(BoxCase{"failure_box", [](const std::string&) {},  // no .ipa: step 1 fails
+                            [](const std::string& b) { return failure_box(b, kNoGameDataMessage); }},
+                    BoxCase{"game_start_box",
+                            [](const std::string& b) {
+                              place_built_game(b);
+                              write_bytes(b + "\\vorn.exe", "this is not a program\r\n");
+                            },
+                            [](const std::string&) { return std::string("Could not start vorn.exe."); }}),
+    [](const testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
+
 // ---- The active code page: UTF-8, from the manifest the launcher and the test programs carry.
 
 TEST(CodePage, ProgramsWithTheManifestRunWithUtf8) {

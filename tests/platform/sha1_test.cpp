@@ -1,12 +1,16 @@
-// SHA-1 of files against digests computed independently on the host.
+// SHA-1 of files and byte strings against digests computed independently on the host.
 #include "platform/sha1.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "sha1_reference_digests.h"
 #include "tests/bench/bench.h"
 
 // Deterministic content of any length: byte i is (i * 131 + (i >> 11)) mod 256.
-// The expected digests below come from Python on the host:
+// The expected digests below, and those of sha1_reference_digests.h (written at
+// build time by tests/fixtures/make_sha1_digests.py), come from Python on the host:
 //   hashlib.sha1(bytes(((i * 131) + (i >> 11)) & 0xFF for i in range(n))).hexdigest()
 static std::string generated(std::size_t length) {
   std::string bytes(length, '\0');
@@ -66,3 +70,38 @@ TEST(Sha1File, TextIsFortyLowerCaseHexDigits) {
     EXPECT_EQ(digest.find_first_not_of("0123456789abcdef"), std::string::npos) << digest;
   }
 }
+
+// ---- Each block function, called through the same padding: the portable one and the SHA instructions.
+
+struct BlockPath {
+  const char* name;
+  Sha1Blocks blocks;
+  bool needs_sha_instructions;
+};
+
+void PrintTo(const BlockPath& path, std::ostream* out) { *out << path.name; }
+
+class Sha1Path : public testing::TestWithParam<BlockPath> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needs_sha_instructions && !cpu_has_sha_instructions()) {
+      GTEST_SKIP() << "this CPU has no SHA instructions (cpuid leaf 7, EBX bit 29, with SSE4.1 and SSSE3), "
+                      "so sha1_file_hex never takes this path here";
+    }
+  }
+};
+
+TEST_P(Sha1Path, EqualsPythonsDigestForEveryLengthUpTo200AndForMegabytes) {
+  std::size_t longest = 0;
+  for (const ReferenceDigest& reference : kReferenceDigests) longest = std::max(longest, reference.length);
+  const std::string content = generated(longest);
+  for (const ReferenceDigest& reference : kReferenceDigests) {
+    EXPECT_EQ(sha1_hex(content.substr(0, reference.length), GetParam().blocks), reference.digest)
+        << reference.length << " bytes";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, Sha1Path,
+                         testing::Values(BlockPath{"portable", sha1_blocks_portable, false},
+                                         BlockPath{"sha_instructions", sha1_blocks_sha_instructions, true}),
+                         [](const testing::TestParamInfo<BlockPath>& info) { return std::string(info.param.name); });
