@@ -7,6 +7,7 @@
 #include "launcher/error_box.h"
 #include "launcher/install_folder.h"
 #include "platform/process.h"
+#include "platform/process_start.h"
 
 std::string game_command_line(const std::string& base, const std::string& game_args) {
   return quote_path(base + "\\vorn.exe") + " " + game_args;
@@ -20,8 +21,7 @@ int start_game(const std::string& game_args) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
   // No inherited handles: the game is independent of the launcher.
-  if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      base_dir.c_str(), &startup, &info)) {
+  if (!create_process(buffer.data(), FALSE, 0, nullptr, base_dir.c_str(), startup, info)) {
     show_error_box("Could not start vorn.exe.");
     return 1;
   }

@@ -8,6 +8,7 @@
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
 #include "platform/files.h"
+#include "platform/process_start.h"
 
 std::string quote_path(const std::string& path) { return "\"" + path + "\""; }
 
@@ -98,8 +99,8 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   }
 
   PROCESS_INFORMATION info = {};
-  const BOOL started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                      nullptr, base_dir.c_str(), &startup, &info);
+  const BOOL started =
+      create_process(buffer.data(), TRUE, CREATE_NO_WINDOW, nullptr, base_dir.c_str(), startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
   CloseHandle(log);
 

@@ -11,6 +11,7 @@
 
 #include "build_settings.h"
 #include "platform/files.h"
+#include "platform/process_start.h"
 #include "tests/bench/bench_text.h"
 
 #ifndef VORN_SOURCE_DIR
@@ -161,8 +162,8 @@ static bool start_process(const std::string& command, DWORD flags, const char* e
                           STARTUPINFOA& startup, BOOL inherit, PROCESS_INFORMATION& info) {
   std::vector<char> buffer(command.begin(), command.end());
   buffer.push_back('\0');
-  return CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, inherit, flags,
-                        const_cast<char*>(environment), bench_bin_dir().c_str(), &startup, &info) != 0;
+  // As the launcher starts its children: Wine's failed starts are tried again.
+  return create_process(buffer.data(), inherit, flags, environment, bench_bin_dir().c_str(), startup, info) != 0;
 }
 
 // One field of the watcher's report: "KEY LENGTH\n" then the bytes and a line end.
