@@ -116,8 +116,12 @@ StepFourRun run_until_step_five(const std::string& command, const std::string& b
   DeleteFileA((base + kWindresStarted).c_str());
   PROCESS_INFORMATION info;
   if (!start_detached(command, base, info)) return run;
+  // A build that fails waits on its box; its log then holds the error line.
   bool ended = false;
-  while (!path_exists(base + kWindresStarted) && !ended) ended = WaitForSingleObject(info.hProcess, 5) == WAIT_OBJECT_0;
+  for (int polls = 1; !path_exists(base + kWindresStarted) && !ended; ++polls) {
+    ended = WaitForSingleObject(info.hProcess, 5) == WAIT_OBJECT_0 ||
+            (polls % 200 == 0 && build_log(base).find("\nERROR: ") != std::string::npos);
+  }
   if (!ended) run.cpu_seconds = linux_cpu_seconds(image);
   for (int waited = 0; !ended && !step_four_seconds(base, run.seconds) && waited < 20000; waited += 10) Sleep(10);
   run.ok = !ended && step_four_seconds(base, run.seconds) && run.cpu_seconds >= 0;
@@ -128,9 +132,15 @@ StepFourRun run_until_step_five(const std::string& command, const std::string& b
   return run;
 }
 
-// The launcher's build of the install, with the command lines its build log echoes.
+// The launcher's build of the install, with the command lines its build log
+// echoes. Under heavy load Wine now and then cannot create a process at all
+// (ERROR_INTERNAL_ERROR); such a build is said and run once more.
 StepFourRun launcher_step_four(const std::string& base) {
   StepFourRun run = run_until_step_five("\"" + base + "\\VornRuckwall.exe\"", base, base + "\\VornRuckwall.exe");
+  if (!run.ok && build_log(base).find("\ncannot start: ") != std::string::npos) {
+    printf("  %s: Wine could not start a compiler; built once more\n", base.c_str());
+    run = run_until_step_five("\"" + base + "\\VornRuckwall.exe\"", base, base + "\\VornRuckwall.exe");
+  }
   for (std::string line : bench_split(build_log(base), '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("> ", 0) != 0) continue;
@@ -146,6 +156,10 @@ StepFourRun launcher_step_four(const std::string& base) {
 // The bare spawner on the launcher's command lines, in the same folder.
 StepFourRun bare_step_four(const std::string& base, const std::vector<std::string>& commands, int compilers,
                            bool shared_console) {
+  // An empty object folder, as the launcher's step 4 begins with: under Wine each
+  // new file costs a look through its folder.
+  remove_tree(base + "\\build\\obj");
+  make_dirs(base + "\\build\\obj");
   std::string list;
   for (const std::string& command : commands) list += command + "\n";
   write_bytes(base + "\\bench-commands.txt", list);
@@ -251,6 +265,7 @@ void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
   const std::vector<std::string> started = compile_names(launcher);
   if (!launcher.ok || started.size() != sources.size()) return fail_row(rows, "step 4, realistic mix");
   const StepFourRun bare = bare_step_four(base, launcher.commands, compilers, false);
+  const StepFourRun shared = bare_step_four(base, launcher.commands, compilers, true);
 
   double work = 0, longest = 0;
   for (const Source& source : sources) {
@@ -270,6 +285,10 @@ void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
     rows.push_back({"  bare spawner of the launcher's command lines, same order", bare.seconds, largest_first,
                     "largest first simulated on N", "s", 0});
   }
+  if (shared.ok) {
+    rows.push_back({"  the same, children sharing the spawner's console (no console host each)", shared.seconds,
+                    largest_first, "largest first simulated on N", "s", 0});
+  }
 }
 
 }  // namespace
@@ -279,28 +298,35 @@ std::vector<BenchRow> compile_rows() {
   printf("N = %d compilers\n", compilers);
   std::vector<BenchRow> rows;
 
-  // Quick compilers: what the launcher adds to each process start.
+  // Quick compilers: what the launcher adds to each process start. In turns
+  // with the bare spawners, so that a change in the machine's load falls on all.
   const std::size_t fixed_jobs = quick_workload(0).size();
-  std::map<std::size_t, StepFourRun> quick;
-  std::map<std::size_t, std::string> bases;
-  for (std::size_t jobs : {fixed_jobs, std::size_t(150), std::size_t(1500), std::size_t(5000)}) {
-    bases[jobs] = prepare_install("bench compile " + std::to_string(jobs), quick_workload(jobs - fixed_jobs));
-    quick[jobs] = launcher_step_four(bases[jobs]);
+  const std::string quick_base = prepare_install("bench compile quick", quick_workload(300 - fixed_jobs));
+  std::vector<double> through_launcher, through_bare, through_shared, bare_cpu_ms;
+  for (int round = 0; round < 3; ++round) {
+    const StepFourRun launcher = launcher_step_four(quick_base);
+    if (!launcher.ok) break;
+    const StepFourRun bare = bare_step_four(quick_base, launcher.commands, compilers, false);
+    const StepFourRun shared = bare_step_four(quick_base, launcher.commands, compilers, true);
+    if (!bare.ok || !shared.ok) break;
+    through_launcher.push_back(launcher.seconds);
+    through_bare.push_back(bare.seconds);
+    through_shared.push_back(shared.seconds);
+    bare_cpu_ms.push_back(bare.cpu_seconds / 300 * 1000);
   }
-  const StepFourRun& reference_run = quick[1500];
-  const std::string& reference_base = bases[1500];
-  StepFourRun bare;
-  if (reference_run.ok) bare = bare_step_four(reference_base, reference_run.commands, compilers, false);
-  if (!bare.ok) {
-    fail_row(rows, "step 4, 1500 quick compilers");
+  if (through_launcher.size() != 3) {
+    fail_row(rows, "step 4, 300 quick compilers");
   } else {
-    const StepFourRun shared = bare_step_four(reference_base, reference_run.commands, compilers, true);
-    rows.push_back({"step 4, 1500 quick compilers (exit at once), through the launcher", reference_run.seconds,
-                    bare.seconds, "bare spawner, the same command lines", "s", 1.10});
-    if (shared.ok) {
-      rows.push_back({"  Wine alone: bare spawner whose children share its console (no console host each)",
-                      shared.seconds, bare.seconds, "bare spawner, CREATE_NO_WINDOW", "s", 0});
-    }
+    rows.push_back({"step 4, 300 quick compilers (exit at once), through the launcher, median of 3",
+                    median(through_launcher), median(through_bare), "bare spawner, the same command lines", "s",
+                    1.10});
+    rows.push_back({"  Wine alone: bare spawner whose children share its console (no console host each)",
+                    median(through_shared), median(through_bare), "bare spawner, CREATE_NO_WINDOW", "s", 0});
+  }
+
+  std::map<std::size_t, StepFourRun> quick;
+  for (std::size_t jobs : {fixed_jobs, std::size_t(150), std::size_t(1500), std::size_t(5000)}) {
+    quick[jobs] = launcher_step_four(prepare_install("bench compile " + std::to_string(jobs), quick_workload(jobs - fixed_jobs)));
   }
 
   // The launcher's CPU time up to step 5, less that of a build of the fixed jobs alone.
@@ -319,8 +345,8 @@ std::vector<BenchRow> compile_rows() {
                              jobs_text(fixed_jobs) + " build)";
     if (jobs == 150) {
       per_job_at_150 = per_job;
-      rows.push_back({what, per_job, bare.ok ? bare.cpu_seconds / 1500 * 1000 : 0,
-                      "bare spawner CPU per job, 1500 jobs", "ms", 0});
+      rows.push_back({what, per_job, median(bare_cpu_ms), "bare spawner CPU per job, 300 jobs (whole process)", "ms",
+                      0});
     } else {
       rows.push_back({what, per_job, per_job_at_150, "at 150 jobs (flat)", "ms", 1.20});
     }

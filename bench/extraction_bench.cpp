@@ -100,18 +100,50 @@ double seconds_to_decompress(const Archive& archive) {
   return ok ? counter_seconds() - begin : -1;
 }
 
+// What Wine asks for the files alone: each entry's data, from memory, written
+// to a new file with CreateFileA, one WriteFile and CloseHandle, in folders that exist.
+double seconds_to_write(const Archive& archive, const std::string& app_dir) {
+  remove_tree(app_dir);
+  mz_zip_archive zip = {};
+  if (!mz_zip_reader_init_file(&zip, archive.path.c_str(), 0)) return -1;
+  std::vector<std::string> paths, contents;
+  for (mz_uint i = 0; i < mz_zip_reader_get_num_files(&zip); ++i) {
+    mz_zip_archive_file_stat stat;
+    std::size_t size = 0;
+    void* data = mz_zip_reader_file_stat(&zip, i, &stat) ? mz_zip_reader_extract_to_heap(&zip, i, &size, 0) : nullptr;
+    if (!data) break;
+    paths.push_back(entry_destination(stat.m_filename, app_dir));
+    contents.emplace_back(static_cast<const char*>(data), size);
+    mz_free(data);
+    make_dirs(paths.back().substr(0, paths.back().rfind('\\')));
+  }
+  mz_zip_reader_end(&zip);
+  if (paths.size() != archive.entries) return -1;
+  const double begin = counter_seconds();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    HANDLE file = CreateFileA(paths[i].c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD written = 0;
+    WriteFile(file, contents[i].data(), static_cast<DWORD>(contents[i].size()), &written, nullptr);
+    CloseHandle(file);
+  }
+  return counter_seconds() - begin;
+}
+
 }  // namespace
 
 std::vector<BenchRow> extraction_rows() {
   const std::string dir = make_work_folder("bench extraction");
   std::map<std::size_t, double> extract, decompress, mib;
+  double writing = 0;
   for (std::size_t entries : {std::size_t(750), std::size_t(1500), std::size_t(3000)}) {
     const Archive archive = make_archive(dir, entries);
-    std::vector<double> extracting, decompressing;
+    std::vector<double> extracting, decompressing, writes;
     for (int round = 0; round < 3; ++round) {
       decompressing.push_back(seconds_to_decompress(archive));
       extracting.push_back(seconds_to_extract(archive, dir + "\\vorn.app"));
+      if (entries == 3000) writes.push_back(seconds_to_write(archive, dir + "\\vorn.app"));
     }
+    if (entries == 3000) writing = median(writes);
     remove_tree(dir + "\\vorn.app");
     DeleteFileA(archive.path.c_str());
     if (*std::min_element(extracting.begin(), extracting.end()) < 0 ||
@@ -125,8 +157,12 @@ std::vector<BenchRow> extraction_rows() {
   char what[160];
   snprintf(what, sizeof what, "step 1: extract_app, %.0f MiB in 3000 entries (stored and deflated), median of 3",
            mib[3000]);
-  std::vector<BenchRow> rows = {{what, extract[3000], decompress[3000], "miniz alone, the same entries to memory",
-                                 "s", 1.2}};
+  const double floor = decompress[3000] + writing;
+  std::vector<BenchRow> rows = {
+      {what, extract[3000], decompress[3000], "miniz alone, the same entries to memory", "s", 1.2},
+      {"  Wine alone: the same files written from memory (CreateFileA, one WriteFile, CloseHandle)", writing,
+       decompress[3000], "miniz alone, to memory", "s", 0},
+      {"  extract_app against that floor", extract[3000], floor, "miniz to memory + those writes", "s", 0}};
   for (std::size_t entries : {std::size_t(1500), std::size_t(3000)}) {
     snprintf(what, sizeof what, "step 1 per MiB at %.0f MiB (%zu entries)", mib[entries], entries);
     rows.push_back({what, extract[entries] / mib[entries] * 1000, extract[750] / mib[750] * 1000,

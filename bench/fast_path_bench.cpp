@@ -25,17 +25,19 @@ static double seconds_until_game(const std::string& command, const std::string& 
 std::vector<BenchRow> fast_path_rows() {
   const std::string base = make_install_folder("bench fast path");
   place_built_game(base);
-  CopyFileA((bench_bin_dir() + "\\bare_starter.exe").c_str(), (base + "\\bare_starter.exe").c_str(), FALSE);
-  const std::string launcher = "\"" + base + "\\VornRuckwall.exe\" -x";
-  const std::string starter = "\"" + base + "\\bare_starter.exe\" -x";
-  seconds_until_game(launcher, base);
-  seconds_until_game(starter, base);
-  const int rounds = 21;
-  std::vector<double> through_launcher, through_starter;
-  for (int i = 0; i < rounds; ++i) {
-    through_launcher.push_back(seconds_until_game(launcher, base) * 1000);
-    through_starter.push_back(seconds_until_game(starter, base) * 1000);
+  std::vector<std::string> commands;
+  for (const char* program : {"VornRuckwall.exe", "bare_starter.exe", "bare_starter_box.exe"}) {
+    CopyFileA((bench_bin_dir() + "\\" + program).c_str(), (base + "\\" + program).c_str(), FALSE);
+    commands.push_back("\"" + base + "\\" + program + "\" -x");
+    seconds_until_game(commands.back(), base);
   }
-  return {{"fast path: launcher start to game start, median of 21", median(through_launcher),
-           median(through_starter), "bare starter (GUI program that only creates the game process)", "ms", 1.10}};
+  // Taken in turns, so that a change in the machine's load falls on all three.
+  std::vector<std::vector<double>> ms(commands.size());
+  for (int round = 0; round < 21; ++round) {
+    for (std::size_t i = 0; i < commands.size(); ++i) ms[i].push_back(seconds_until_game(commands[i], base) * 1000);
+  }
+  return {{"fast path: launcher start to game start, median of 21", median(ms[0]), median(ms[1]),
+           "bare starter (GUI program that only creates the game process)", "ms", 1.10},
+          {"  Wine alone: the bare starter importing user32 for a box it never shows", median(ms[2]), median(ms[1]),
+           "bare starter", "ms", 0}};
 }

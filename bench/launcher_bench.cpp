@@ -16,13 +16,10 @@ int main(int argc, char** argv) {
   }
   setvbuf(stdout, nullptr, _IONBF, 0);
   const HostDigest host = {argv[1], std::strtoull(argv[2], nullptr, 10), argv[3], std::atof(argv[4])};
-  std::vector<BenchRow> rows;
-  for (const auto& part : {fast_path_rows, extraction_rows, compile_rows}) {
-    const std::vector<BenchRow> more = part();
-    rows.insert(rows.end(), more.begin(), more.end());
+  std::vector<BenchRow> rows = fast_path_rows();
+  for (const std::vector<BenchRow>& part : {digest_rows(host), extraction_rows(), compile_rows()}) {
+    rows.insert(rows.end(), part.begin(), part.end());
   }
-  const std::vector<BenchRow> digest = digest_rows(host);
-  rows.insert(rows.begin() + 1, digest.begin(), digest.end());
   printf("\n");
   print_bench_table(rows);
   return 0;
