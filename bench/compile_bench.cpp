@@ -291,6 +291,24 @@ void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
   }
 }
 
+// Milliseconds to create, close and delete a new file in a folder that holds
+// `files` others, as the runner does for each job's log in the object folder.
+double ms_for_new_file(const std::string& dir, std::size_t files) {
+  make_dirs(dir);
+  for (std::size_t i = 0; i < files; ++i) bench_write_file(dir + "\\object " + std::to_string(i) + ".o", "");
+  const int rounds = 300;
+  const double begin = counter_seconds();
+  for (int i = 0; i < rounds; ++i) {
+    const std::string log = dir + "\\" + std::to_string(i) + ".log";
+    CloseHandle(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    DeleteFileA(log.c_str());
+  }
+  const double ms = (counter_seconds() - begin) / rounds * 1000;
+  remove_tree(dir);
+  return ms;
+}
+
 }  // namespace
 
 std::vector<BenchRow> compile_rows() {
@@ -351,6 +369,11 @@ std::vector<BenchRow> compile_rows() {
       rows.push_back({what, per_job, per_job_at_150, "at 150 jobs (flat)", "ms", 1.20});
     }
   }
+
+  const std::string folder = make_work_folder("bench new files");
+  rows.push_back({"  Wine alone: a new file created, closed and deleted in a folder of 5000 files",
+                  ms_for_new_file(folder + "\\5000", 5000), ms_for_new_file(folder + "\\150", 150),
+                  "in a folder of 150 files", "ms", 0});
 
   add_realistic_rows(rows, compilers);
   return rows;
