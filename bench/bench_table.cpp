@@ -19,7 +19,7 @@ void print_bench_table(const std::vector<BenchRow>& rows) {
     char goal[32] = "-";
     if (row.goal > 0) snprintf(goal, sizeof goal, "<= %.2f", row.goal);
     const char* met = row.goal <= 0 ? "" : ratio <= row.goal ? "yes" : "**no**";
-    printf("| %s | %s | %s: %s | %.2f | %s | %s |\n", row.what.c_str(), number(row.figure, row.unit).c_str(),
+    printf("| %s | %s | %s: %s | %.3f | %s | %s |\n", row.what.c_str(), number(row.figure, row.unit).c_str(),
            row.reference_what.c_str(), number(row.reference, row.unit).c_str(), ratio, goal, met);
   }
 }
