@@ -60,6 +60,16 @@ std::string read_file_text(const std::string& path) {
   std::string text;
   FILE* file = fopen(path.c_str(), "rb");
   if (!file) return text;
+  // The size first and one read: under Wine, 4096-byte reads into a growing
+  // string took 2.5 times as long for 100 MiB, and the growth held up to twice
+  // the file at a time. A file that shows no size, or grows, is read on in chunks.
+  if (_fseeki64(file, 0, SEEK_END) == 0) {
+    const long long size = _ftelli64(file);
+    if (_fseeki64(file, 0, SEEK_SET) == 0 && size > 0) {
+      text.resize(static_cast<std::size_t>(size));
+      text.resize(fread(&text[0], 1, text.size(), file));
+    }
+  }
   char chunk[4096];
   std::size_t got;
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);

@@ -1,0 +1,88 @@
+// The compile step's reference: one thread that starts the command lines of
+// bench-commands.txt (in its current folder) the way the launcher's runner does
+// (a fresh log file each for both output streams, CREATE_NO_WINDOW, the current
+// folder as theirs), the first and the last line alone and the others N at a
+// time with one wait-for-any call. It reads no output back and only deletes
+// each log. Command-line tail: N, then "shared-console" to give the children
+// this program's own console instead of one each.
+// Exit code: how many children could not start or ended with a failure.
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "tests/bench/bench_text.h"
+
+struct Child {
+  HANDLE process = nullptr;
+  std::string log;
+};
+
+static Child start(const std::string& command, const std::string& log, DWORD flags) {
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = startup.hStdError = out;
+  std::string line = command;
+  PROCESS_INFORMATION info = {};
+  const BOOL started =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &info);
+  CloseHandle(out);
+  Child child;
+  child.log = log;
+  if (started) {
+    CloseHandle(info.hThread);
+    child.process = info.hProcess;
+  }
+  return child;
+}
+
+// 0 when the child ran and succeeded.
+static int finish(Child& child) {
+  if (!child.process) return 1;
+  WaitForSingleObject(child.process, INFINITE);
+  DWORD code = 1;
+  GetExitCodeProcess(child.process, &code);
+  CloseHandle(child.process);
+  DeleteFileA(child.log.c_str());
+  return code != 0;
+}
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
+  const std::string options = tail ? tail : "";
+  const std::size_t at_once = std::strtoul(options.c_str(), nullptr, 10);
+  const bool shared_console = options.find("shared-console") != std::string::npos;
+  if (shared_console) AllocConsole();
+  const DWORD flags = shared_console ? 0 : CREATE_NO_WINDOW;
+  const std::vector<std::string> commands = bench_split(read_file_text("bench-commands.txt"), '\n');
+  if (commands.size() < 2 || at_once < 1) return 1;
+
+  int failures = 0;
+  Child first = start(commands.front(), "bench-first.log", flags);
+  failures += finish(first);
+  std::vector<Child> running;
+  std::size_t next = 1;
+  const std::size_t last = commands.size() - 1;
+  while (!running.empty() || next < last) {
+    while (next < last && running.size() < at_once) {
+      running.push_back(start(commands[next], "build\\obj\\" + std::to_string(next - 1) + ".log", flags));
+      ++next;
+    }
+    std::vector<HANDLE> handles;
+    for (const Child& child : running) handles.push_back(child.process);
+    const DWORD index =
+        WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE) - WAIT_OBJECT_0;
+    const std::size_t ended = index < handles.size() ? index : 0;
+    failures += finish(running[ended]);
+    running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
+  }
+  Child final_step = start(commands.back(), "bench-last.log", flags);
+  failures += finish(final_step);
+  return failures;
+}

@@ -1,0 +1,380 @@
+// Step 4 through the real launcher: quick compilers against a bare spawner of
+// the same command lines, a realistic mix of compile times against the bound
+// and an exact simulation of the schedule, and the launcher's own cost per job.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <queue>
+
+#include "bench/bench_rows.h"
+#include "bench/bench_runs.h"
+#include "pipeline/compile_jobs.h"
+#include "pipeline/parallel_compile.h"
+#include "pipeline/workspace.h"
+#include "platform/files.h"
+#include "tests/bench/bench.h"
+#include "tests/bench/bench_text.h"
+
+namespace {
+
+// One compile job of a workload: its source's file name, size and how long the
+// stand-in compiler takes for it (0: it exits at once).
+struct Source {
+  std::string name;
+  std::uint32_t size = 0;
+  int ms = 0;
+};
+
+// One build up to step 5, as the compile step ran it.
+struct StepFourRun {
+  bool ok = false;
+  double seconds = 0;         // from the end of the last step-3 tool to the start of windres
+  double cpu_seconds = 0;     // the spawning process's own CPU time until windres started
+  std::vector<std::string> commands;  // the step-3 tool, the compilers in start order, windres
+};
+
+const char kWindresStarted[] = "\\bench-windres-started.txt";
+
+std::string source_folder(const std::string& base, const std::string& name) {
+  if (name.rfind("lifted_", 0) == 0 || name == "bindings.cpp" || name == "import_stubs.cpp") {
+    return base + "\\build\\gen";
+  }
+  if (name == "PVRTDecompress.cpp") return base + "\\recomp\\third_party\\pvrtc";
+  if (name == "miniz.c") return base + "\\recomp\\third_party\\miniz";
+  if (name == "stb_vorbis_impl.c") return base + "\\recomp\\third_party\\stb";
+  return base + "\\recomp\\runtime";
+}
+
+// An install folder whose build compiles exactly the sources given; windres,
+// the first program of step 5, marks its start and then waits a second, so that
+// the spawner's CPU time can be read while it waits.
+std::string prepare_install(const std::string& name, const std::vector<Source>& sources) {
+  const std::string base = make_install_folder(name);
+  place_game_binary(base);
+  for (const char* stock : {"audio.cpp", "core.cpp", "gfx.cpp"}) DeleteFileA((base + "\\recomp\\runtime\\" + stock).c_str());
+  std::string emit = "python.exe\temit.py";
+  std::string bindings = "python.exe\tgen_bindings.py";
+  std::vector<std::string> lines;
+  for (const Source& source : sources) {
+    const std::string folder = source_folder(base, source.name);
+    const std::string write = "\twrite=build\\gen\\" + source.name + ":" + std::to_string(source.size);
+    if (source.name.rfind("lifted_", 0) == 0) {
+      emit += write;
+    } else if (folder == base + "\\build\\gen") {
+      bindings += write;
+    } else {
+      write_bytes(folder + "\\" + source.name, std::string(source.size, 's'));
+    }
+    if (source.ms > 0) lines.push_back("*\t\\" + source.name + "\"\tsleep=" + std::to_string(source.ms) + "\twrite-o");
+  }
+  lines.push_back(emit);
+  lines.push_back(bindings + "\ttime");
+  lines.push_back("windres.exe\t*\twrite=bench-windres-started.txt:1\tsleep=1000\ttime");
+  set_script(base, lines);
+  return base;
+}
+
+// Wine's GetProcessTimes shows no CPU time for another process; the Linux
+// process behind it does, in /proc, where its command line is the Windows one.
+double linux_cpu_seconds(const std::string& image) {
+  double seconds = -1;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return seconds;
+  do {
+    if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9') continue;
+    const std::string proc = std::string("Z:\\proc\\") + entry.cFileName;
+    if (read_file_text(proc + "\\cmdline").find(image) == std::string::npos) continue;
+    const std::string stat = read_file_text(proc + "\\stat");
+    const std::vector<std::string> fields = bench_split(stat.substr(stat.rfind(')') + 2), ' ');
+    // After the command name: state is field 3 of stat, utime 14 and stime 15, in 1/100 s.
+    if (fields.size() > 12) seconds = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100;
+  } while (seconds < 0 && FindNextFileA(search, &entry));
+  FindClose(search);
+  return seconds;
+}
+
+// Step 4's span from the two timed tools: the step-3 tool's end to windres's start.
+bool step_four_seconds(const std::string& base, double& seconds) {
+  const std::vector<std::string> lines = bench_split(read_bytes(base + "\\bench-times.txt"), '\n');
+  if (lines.size() != 2) return false;
+  const long long step3_end = std::atoll(lines[0].substr(lines[0].find('\t') + 1).c_str());
+  const long long windres_start = std::atoll(lines[1].c_str());
+  seconds = ticks_to_seconds(windres_start - step3_end);
+  return true;
+}
+
+// Runs the spawning program until windres has started, reads its CPU time then,
+// waits for windres to record its times, and stops the program there.
+StepFourRun run_until_step_five(const std::string& command, const std::string& base, const std::string& image) {
+  StepFourRun run;
+  DeleteFileA((base + "\\bench-times.txt").c_str());
+  DeleteFileA((base + kWindresStarted).c_str());
+  PROCESS_INFORMATION info;
+  if (!start_detached(command, base, info)) return run;
+  // A build that fails waits on its box; its log then holds the error line.
+  bool ended = false;
+  for (int polls = 1; !path_exists(base + kWindresStarted) && !ended; ++polls) {
+    ended = WaitForSingleObject(info.hProcess, 5) == WAIT_OBJECT_0 ||
+            (polls % 200 == 0 && build_log(base).find("\nERROR: ") != std::string::npos);
+  }
+  if (!ended) run.cpu_seconds = linux_cpu_seconds(image);
+  for (int waited = 0; !ended && !step_four_seconds(base, run.seconds) && waited < 20000; waited += 10) Sleep(10);
+  run.ok = !ended && step_four_seconds(base, run.seconds) && run.cpu_seconds >= 0;
+  TerminateProcess(info.hProcess, 0);
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return run;
+}
+
+// The launcher's build of the install, with the command lines its build log
+// echoes. Under heavy load Wine now and then cannot create a process at all
+// (ERROR_INTERNAL_ERROR); such a build is said and run once more.
+StepFourRun launcher_step_four(const std::string& base) {
+  StepFourRun run = run_until_step_five("\"" + base + "\\VornRuckwall.exe\"", base, base + "\\VornRuckwall.exe");
+  if (!run.ok && build_log(base).find("\ncannot start: ") != std::string::npos) {
+    printf("  %s: Wine could not start a compiler; built once more\n", base.c_str());
+    run = run_until_step_five("\"" + base + "\\VornRuckwall.exe\"", base, base + "\\VornRuckwall.exe");
+  }
+  for (std::string line : bench_split(build_log(base), '\n')) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("> ", 0) != 0) continue;
+    line = line.substr(2);
+    if (line.find("gen_bindings.py") != std::string::npos || line.find(" -c ") != std::string::npos ||
+        line.find("windres.exe") != std::string::npos) {
+      run.commands.push_back(line);
+    }
+  }
+  return run;
+}
+
+// The bare spawner on the launcher's command lines, in the same folder.
+StepFourRun bare_step_four(const std::string& base, const std::vector<std::string>& commands, int compilers,
+                           bool shared_console) {
+  // An empty object folder, as the launcher's step 4 begins with: under Wine each
+  // new file costs a look through its folder.
+  remove_tree(base + "\\build\\obj");
+  make_dirs(base + "\\build\\obj");
+  std::string list;
+  for (const std::string& command : commands) list += command + "\n";
+  write_bytes(base + "\\bench-commands.txt", list);
+  const std::string spawner = bench_bin_dir() + "\\bare_spawner.exe";
+  return run_until_step_five("\"" + spawner + "\" " + std::to_string(compilers) +
+                                 (shared_console ? " shared-console" : ""),
+                             base, spawner);
+}
+
+// The compiled file's name in a compile command line: between the last
+// backslash before " -o " and the closing quote.
+std::string compiled_name(const std::string& command) {
+  const std::string::size_type end = command.find("\" -o ");
+  const std::string::size_type begin = command.rfind('\\', end) + 1;
+  return command.substr(begin, end - begin);
+}
+
+// The span of the jobs on N compilers, each job taking the next compiler to
+// become free, in the given order, with no cost of its own: the launcher's
+// schedule without process starts.
+double simulate(const std::vector<double>& seconds_in_order, int compilers) {
+  std::priority_queue<double, std::vector<double>, std::greater<double>> free_at;
+  for (int i = 0; i < compilers; ++i) free_at.push(0);
+  double span = 0;
+  for (double seconds : seconds_in_order) {
+    const double end = free_at.top() + seconds;
+    free_at.pop();
+    free_at.push(end);
+    span = std::max(span, end);
+  }
+  return span;
+}
+
+// The build's eight fixed sources plus `lifted` generated ones, all compiled at once.
+std::vector<Source> quick_workload(std::size_t lifted) {
+  std::vector<Source> sources;
+  for (std::size_t i = 0; i < lifted; ++i) sources.push_back({"lifted_" + std::to_string(i) + ".cpp", 100, 0});
+  for (const char* name : {"bindings.cpp", "import_stubs.cpp", "audio.cpp", "core.cpp", "gfx.cpp",
+                           "PVRTDecompress.cpp", "miniz.c", "stb_vorbis_impl.c"}) {
+    sources.push_back({name, 1000, 0});
+  }
+  return sources;
+}
+
+// A first build as it comes: eight large generated sources of 5.5 to 11.5 s,
+// bindings and import stubs, 130 small runtime sources of 0.6 to 2.6 s, and the
+// three libraries. A source's size follows its time, give or take 15 %, so the
+// launcher's largest-first order is close to, but not exactly, longest first.
+std::vector<Source> realistic_workload() {
+  std::vector<Source> sources;
+  std::uint32_t random = 12345;
+  auto next_random = [&random] { return (random = random * 1103515245u + 12345u) >> 16 & 0x7fff; };
+  auto add = [&](const std::string& name, int ms) {
+    const double jitter = 0.85 + 0.3 * next_random() / 32767.0;
+    sources.push_back({name, static_cast<std::uint32_t>(ms * 100 * jitter), ms});
+  };
+  const int lifted_ms[] = {7500, 11500, 6000, 9000, 5500, 10000, 7000, 8000};
+  for (int i = 0; i < 8; ++i) add("lifted_" + std::to_string(i) + ".cpp", lifted_ms[i]);
+  add("bindings.cpp", 2500);
+  add("import_stubs.cpp", 1200);
+  for (int i = 0; i < 130; ++i) {
+    char name[32];
+    snprintf(name, sizeof name, "rt_%03d.cpp", i);
+    add(name, 600 + static_cast<int>(next_random() % 2001));
+  }
+  add("PVRTDecompress.cpp", 2000);
+  add("miniz.c", 4500);
+  add("stb_vorbis_impl.c", 3500);
+  return sources;
+}
+
+std::vector<double> seconds_in_order(const std::vector<std::string>& names, const std::vector<Source>& sources) {
+  std::map<std::string, double> seconds;
+  for (const Source& source : sources) seconds[source.name] = source.ms / 1000.0;
+  std::vector<double> ordered;
+  for (const std::string& name : names) ordered.push_back(seconds[name]);
+  return ordered;
+}
+
+std::vector<std::string> compile_names(const StepFourRun& run) {
+  std::vector<std::string> names;
+  for (const std::string& command : run.commands) {
+    if (command.find(" -c ") != std::string::npos) names.push_back(compiled_name(command));
+  }
+  return names;
+}
+
+// The jobs' names in the order they are gathered, before the sort.
+std::vector<std::string> gathered_names(const std::string& base) {
+  std::vector<std::string> names;
+  for (const CompileJob& job : gather_jobs(make_workspace(base))) names.push_back(compiled_name(compile_command({}, job)));
+  return names;
+}
+
+std::string jobs_text(std::size_t jobs) { return std::to_string(jobs) + " jobs"; }
+
+void fail_row(std::vector<BenchRow>& rows, const std::string& what) { rows.push_back({what + ": RUN FAILED", 0, 0, "-", "", 0}); }
+
+void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
+  const std::vector<Source> sources = realistic_workload();
+  const std::string base = prepare_install("bench compile mix", sources);
+  const StepFourRun launcher = launcher_step_four(base);
+  const std::vector<std::string> started = compile_names(launcher);
+  if (!launcher.ok || started.size() != sources.size()) return fail_row(rows, "step 4, realistic mix");
+  const StepFourRun bare = bare_step_four(base, launcher.commands, compilers, false);
+  const StepFourRun shared = bare_step_four(base, launcher.commands, compilers, true);
+
+  double work = 0, longest = 0;
+  for (const Source& source : sources) {
+    work += source.ms / 1000.0;
+    longest = std::max(longest, source.ms / 1000.0);
+  }
+  const double bound = std::max(work / compilers, longest);
+  const double largest_first = simulate(seconds_in_order(started, sources), compilers);
+  const double name_order = simulate(seconds_in_order(gathered_names(base), sources), compilers);
+  char mix[200];
+  snprintf(mix, sizeof mix, "step 4, realistic mix: %zu jobs of 0.6 to 11.5 s, %.0f s of work", sources.size(), work);
+  rows.push_back({mix, launcher.seconds, bound, "max(work / N, longest job)", "s", 1.10});
+  rows.push_back({mix, launcher.seconds, largest_first, "largest first simulated on N", "s", 1.05});
+  rows.push_back({"  same jobs in name order, simulated on N", name_order, largest_first, "largest first simulated on N",
+                  "s", 0});
+  if (bare.ok) {
+    rows.push_back({"  bare spawner of the launcher's command lines, same order", bare.seconds, largest_first,
+                    "largest first simulated on N", "s", 0});
+  }
+  if (shared.ok) {
+    rows.push_back({"  the same, children sharing the spawner's console (no console host each)", shared.seconds,
+                    largest_first, "largest first simulated on N", "s", 0});
+  }
+}
+
+// Milliseconds to create, close and delete a new file in a folder that holds
+// `files` others, as the runner does for each job's log in the object folder.
+double ms_for_new_file(const std::string& dir, std::size_t files) {
+  make_dirs(dir);
+  for (std::size_t i = 0; i < files; ++i) bench_write_file(dir + "\\object " + std::to_string(i) + ".o", "");
+  const int rounds = 300;
+  const double begin = counter_seconds();
+  for (int i = 0; i < rounds; ++i) {
+    const std::string log = dir + "\\" + std::to_string(i) + ".log";
+    CloseHandle(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+    DeleteFileA(log.c_str());
+  }
+  const double ms = (counter_seconds() - begin) / rounds * 1000;
+  remove_tree(dir);
+  return ms;
+}
+
+}  // namespace
+
+std::vector<BenchRow> compile_rows() {
+  const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+  printf("N = %d compilers\n", compilers);
+  std::vector<BenchRow> rows;
+
+  // Quick compilers: what the launcher adds to each process start. In turns
+  // with the bare spawners, so that a change in the machine's load falls on all.
+  const std::size_t fixed_jobs = quick_workload(0).size();
+  const std::string quick_base = prepare_install("bench compile quick", quick_workload(300 - fixed_jobs));
+  std::vector<double> through_launcher, through_bare, through_shared, bare_cpu_ms;
+  for (int round = 0; round < 3; ++round) {
+    const StepFourRun launcher = launcher_step_four(quick_base);
+    if (!launcher.ok) break;
+    const StepFourRun bare = bare_step_four(quick_base, launcher.commands, compilers, false);
+    const StepFourRun shared = bare_step_four(quick_base, launcher.commands, compilers, true);
+    if (!bare.ok || !shared.ok) break;
+    through_launcher.push_back(launcher.seconds);
+    through_bare.push_back(bare.seconds);
+    through_shared.push_back(shared.seconds);
+    bare_cpu_ms.push_back(bare.cpu_seconds / 300 * 1000);
+  }
+  if (through_launcher.size() != 3) {
+    fail_row(rows, "step 4, 300 quick compilers");
+  } else {
+    rows.push_back({"step 4, 300 quick compilers (exit at once), through the launcher, median of 3",
+                    median(through_launcher), median(through_bare), "bare spawner, the same command lines", "s",
+                    1.10});
+    rows.push_back({"  Wine alone: bare spawner whose children share its console (no console host each)",
+                    median(through_shared), median(through_bare), "bare spawner, CREATE_NO_WINDOW", "s", 0});
+  }
+
+  std::map<std::size_t, StepFourRun> quick;
+  for (std::size_t jobs : {fixed_jobs, std::size_t(150), std::size_t(1500), std::size_t(5000)}) {
+    quick[jobs] = launcher_step_four(prepare_install("bench compile " + std::to_string(jobs), quick_workload(jobs - fixed_jobs)));
+  }
+
+  // The launcher's CPU time up to step 5, less that of a build of the fixed jobs alone.
+  const StepFourRun& fixed = quick[fixed_jobs];
+  double per_job_at_150 = 0;
+  for (std::size_t jobs : {std::size_t(150), std::size_t(1500), std::size_t(5000)}) {
+    const StepFourRun& run = quick[jobs];
+    if (!run.ok || !fixed.ok) {
+      fail_row(rows, "step 4 own cost at " + jobs_text(jobs));
+      continue;
+    }
+    const double per_job = (run.cpu_seconds - fixed.cpu_seconds) / (jobs - fixed_jobs) * 1000;
+    printf("  %zu jobs: step 4 %.2f s (%.1f ms a job), launcher CPU %.2f s\n", jobs, run.seconds,
+           run.seconds / jobs * 1000, run.cpu_seconds);
+    const std::string what = "step 4 own cost: launcher CPU per job, " + jobs_text(jobs) + " (less an " +
+                             jobs_text(fixed_jobs) + " build)";
+    if (jobs == 150) {
+      per_job_at_150 = per_job;
+      rows.push_back({what, per_job, median(bare_cpu_ms), "bare spawner CPU per job, 300 jobs (whole process)", "ms",
+                      0});
+    } else {
+      rows.push_back({what, per_job, per_job_at_150, "at 150 jobs (flat)", "ms", 1.20});
+    }
+  }
+
+  const std::string folder = make_work_folder("bench new files");
+  rows.push_back({"  Wine alone: a new file created, closed and deleted in a folder of 5000 files",
+                  ms_for_new_file(folder + "\\5000", 5000), ms_for_new_file(folder + "\\150", 150),
+                  "in a folder of 150 files", "ms", 0});
+
+  add_realistic_rows(rows, compilers);
+  return rows;
+}

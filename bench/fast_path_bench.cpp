@@ -1,0 +1,43 @@
+// The fast path: launcher start to game start on a built install, against a
+// bare starter that only creates the same game process.
+#include <windows.h>
+
+#include "bench/bench_rows.h"
+#include "bench/bench_runs.h"
+#include "platform/files.h"
+#include "tests/bench/bench.h"
+
+// From the program's start until the stand-in game has recorded its own start.
+static double seconds_until_game(const std::string& command, const std::string& base) {
+  const std::string record = base + "\\game-started.txt";
+  DeleteFileA(record.c_str());
+  const double begin = counter_seconds();
+  PROCESS_INFORMATION info;
+  if (!start_detached(command, base, info)) return -1;
+  while (!path_exists(record)) Sleep(1);
+  const double took = counter_seconds() - begin;
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return took;
+}
+
+std::vector<BenchRow> fast_path_rows() {
+  const std::string base = make_install_folder("bench fast path");
+  place_built_game(base);
+  std::vector<std::string> commands;
+  for (const char* program : {"VornRuckwall.exe", "bare_starter.exe", "bare_starter_box.exe"}) {
+    CopyFileA((bench_bin_dir() + "\\" + program).c_str(), (base + "\\" + program).c_str(), FALSE);
+    commands.push_back("\"" + base + "\\" + program + "\" -x");
+    seconds_until_game(commands.back(), base);
+  }
+  // Taken in turns, so that a change in the machine's load falls on all three.
+  std::vector<std::vector<double>> ms(commands.size());
+  for (int round = 0; round < 21; ++round) {
+    for (std::size_t i = 0; i < commands.size(); ++i) ms[i].push_back(seconds_until_game(commands[i], base) * 1000);
+  }
+  return {{"fast path: launcher start to game start, median of 21", median(ms[0]), median(ms[1]),
+           "bare starter (GUI program that only creates the game process)", "ms", 1.10},
+          {"  Wine alone: the bare starter importing user32 for a box it never shows", median(ms[2]), median(ms[1]),
+           "bare starter", "ms", 0}};
+}
