@@ -10,10 +10,7 @@
 #include "platform/files.h"
 #include "tests/bench/bench.h"
 #include "tests/bench/bench_text.h"
-
-#ifndef VORN_SAMPLE_INSTALL
-#error "VORN_SAMPLE_INSTALL names the sample install folder as a Windows path"
-#endif
+#include "tests/sample/sample_install.h"
 
 namespace {
 
@@ -22,24 +19,6 @@ namespace {
 const char kSampleJobs[] = "44";
 const char kForwarded[] = "\"a b\" Jürgen \"q\\\"uote\"";
 const std::vector<std::string> kForwardedArgs = {"a b", "Jürgen", "q\"uote"};
-
-void copy_tree(const std::string& from, const std::string& to) {
-  make_dirs(to);
-  for (const std::string& name : folder_names(from)) {
-    const std::string source = from + "\\" + name, target = to + "\\" + name;
-    if (GetFileAttributesA(source.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-      copy_tree(source, target);
-    } else {
-      CopyFileA(source.c_str(), target.c_str(), FALSE);
-    }
-  }
-}
-
-std::string make_sample_install(const std::string& name) {
-  const std::string base = make_work_folder(name);
-  copy_tree(VORN_SAMPLE_INSTALL, base);
-  return base;
-}
 
 // What the sample game wrote into vorn-report.txt about its start.
 struct SampleGame {
