@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <regex>
 
 #include "build_settings.h"
@@ -135,25 +136,59 @@ TEST(RealFirstLaunch, SecondLaunchStartsTheGameAtOnceAndRebuildBuildsAgain) {
   expect_sample_game(rebuilt, {"Jürgen"});
 }
 
-TEST(RealFirstLaunch, CompilerDiagnosticOfABrokenKitSourceReachesConsoleLogAndBox) {
-  const std::string base = make_sample_install("real broken Rückwall");
-  write_bytes(base + "\\recomp\\runtime\\broken.cpp", "int broken() { return undeclared_name; }\n");
+// A kit whose step fails: the real tool's own words, under the failing run's
+// name, in the log, on the console and in the box's log; nothing of another run.
+struct BrokenKit {
+  const char* name;
+  std::function<void(const std::string& base)> break_kit;
+  const char* message;  // of the failure box
+  const char* run;      // the failing run's name
+  const char* words;    // a regular expression for the tool's line
+};
+
+void PrintTo(const BrokenKit& c, std::ostream* out) { *out << c.name; }
+
+class RealFailure : public testing::TestWithParam<BrokenKit> {};
+
+TEST_P(RealFailure, ShowsTheRealToolsWordsInTheFailureBlock) {
+  const BrokenKit& c = GetParam();
+  const std::string base = make_sample_install(std::string("real broken ") + c.name + " Rückwall");
+  c.break_kit(base);
   LauncherRun run;
   launch(base, "", run);
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_TRUE(run.box_seen);
-  EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
-  // The real compiler's own words under the failing job's name, in the log
-  // and on the console.
+  EXPECT_EQ(run.box_text, failure_box(base, c.message));
+  const std::string head = "\n--- " + std::regex_replace(c.run, std::regex("[()]"), "\\$&") + " failed ---\n";
   const std::string log = without_crlf(build_log(base));
-  std::smatch diagnostic;
-  ASSERT_TRUE(std::regex_search(log, diagnostic,
-                                std::regex("\n--- compiling broken\\.cpp failed ---\n(?:[^\n]*\n)*?"
-                                           "([^\n]*broken\\.cpp:1:[0-9]+: error: [^\n]*undeclared_name[^\n]* was "
-                                           "not declared in this scope)\n")))
+  std::smatch block;
+  ASSERT_TRUE(std::regex_search(log, block, std::regex(head + "((?:[^\n]*\n)*?)\nERROR: ")))
       << log;
-  EXPECT_TRUE(on_screen(run, "\n--- compiling broken.cpp failed ---\n")) << run.screen;
-  EXPECT_TRUE(on_screen(run, diagnostic[1].str())) << run.screen;
-  EXPECT_TRUE(on_screen(run, "\nERROR: Compiling the game failed.\n")) << run.screen;
+  std::smatch words;
+  const std::string body = block[1];
+  ASSERT_TRUE(std::regex_search(body, words, std::regex(std::string("[^\n]*") + c.words + "[^\n]*"))) << log;
+  EXPECT_EQ(body.find("emit: "), std::string::npos) << body;
+  EXPECT_TRUE(on_screen(run, std::string("\n--- ") + c.run + " failed ---\n")) << run.screen;
+  EXPECT_TRUE(on_screen(run, words[0].str())) << run.screen;
+  EXPECT_TRUE(on_screen(run, std::string("\nERROR: ") + c.message + "\n")) << run.screen;
   EXPECT_FALSE(path_exists(base + "\\vorn.exe"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, RealFailure,
+    testing::Values(
+        BrokenKit{"compile",
+                  [](const std::string& base) {
+                    write_bytes(base + "\\recomp\\runtime\\broken.cpp", "int broken() { return undeclared_name; }\n");
+                  },
+                  "Compiling the game failed.", "compiling broken.cpp",
+                  "broken\\.cpp:1:[0-9]+: error: [^\n]*undeclared_name[^\n]* was not declared in this scope"},
+        BrokenKit{"bindings",
+                  [](const std::string& base) {
+                    // A runtime that states no ABI version: gen_bindings.py refuses it.
+                    write_bytes(base + "\\recomp\\runtime\\include\\vorn_runtime.h", "#pragma once\n");
+                  },
+                  "recompiler (bindings) failed.", "recompiler (bindings)",
+                  "gen_bindings: [^\n]*recomp/runtime holds no runtime with an ABI version"},
+        BrokenKit{"link", [](const std::string& base) { DeleteFileA((base + "\\recomp\\sdl2\\lib\\libSDL2main.a").c_str()); },
+                  "linking failed.", "linking", "cannot find -lSDL2main"}));
