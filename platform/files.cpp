@@ -70,3 +70,24 @@ std::string read_file_text(const std::string& path) {
 bool path_exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+// A file open without delete sharing gives a sharing violation; one that is
+// deleted but still open (delete pending) gives access denied.
+static bool held(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+
+bool retry_while_held(const std::function<bool()>& attempt, unsigned long& waited_ms) {
+  constexpr unsigned long kPauseMs = 10;
+  while (!attempt()) {
+    if (!held(GetLastError()) || waited_ms >= kHeldFileWaitMs) return false;
+    Sleep(kPauseMs);
+    waited_ms += kPauseMs;
+  }
+  return true;
+}
+
+void delete_when_free(const std::vector<std::string>& paths) {
+  unsigned long waited_ms = 0;
+  for (const std::string& path : paths) {
+    retry_while_held([&] { return DeleteFileA(path.c_str()) != 0; }, waited_ms);
+  }
+}

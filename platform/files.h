@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,17 @@ std::string read_file_text(const std::string& path);
 
 // Whether anything, a file or a folder, exists at path.
 bool path_exists(const std::string& path);
+
+// How long a file that something still holds open is waited for: under Wine the
+// console host of a finished child holds its output file a moment longer (tens
+// of milliseconds, most of a second on a busy machine), and a player should
+// never notice the wait.
+inline constexpr unsigned long kHeldFileWaitMs = 2000;
+
+// Runs attempt until it succeeds; while it fails because something still holds
+// the file, tries again after short sleeps until waited_ms, which it adds to,
+// reaches kHeldFileWaitMs. A first attempt that succeeds costs nothing more.
+bool retry_while_held(const std::function<bool()>& attempt, unsigned long& waited_ms);
+
+// Deletes the files, each retried while held, all within one kHeldFileWaitMs.
+void delete_when_free(const std::vector<std::string>& paths);

@@ -22,18 +22,49 @@ std::string child_output_for_log(const std::string& output) {
   return result;
 }
 
-static HANDLE create_log_file(const std::string& log_path) {
+static HANDLE create_file_for_child(const std::string& path) {
   // Inheritable, so that the child can write its output streams into it.
   SECURITY_ATTRIBUTES inheritable = {};
   inheritable.nLength = sizeof inheritable;
   inheritable.bInheritHandle = TRUE;
-  return CreateFileA(log_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                      FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The how-manyth other name of a log: "-N" before the extension of its file
+// name, so build\step.log gives build\step-1.log and obj\3.log obj\3-1.log.
+static std::string other_log_path(const std::string& path, int n) {
+  const std::string::size_type name = path.rfind('\\') + 1;
+  std::string::size_type dot = path.rfind('.');
+  if (dot == std::string::npos || dot < name) dot = path.size();
+  return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
+}
+
+// Creates the log at path, waiting a moment while something still holds it.
+// Past the wait, the first other name that can be created is used instead and
+// path names it; INVALID_HANDLE_VALUE when no name can be created.
+static HANDLE create_log_file(std::string& path) {
+  constexpr int kOtherNames = 9;
+  HANDLE log = INVALID_HANDLE_VALUE;
+  unsigned long waited_ms = 0;
+  if (retry_while_held([&] { return (log = create_file_for_child(path)) != INVALID_HANDLE_VALUE; }, waited_ms)) {
+    return log;
+  }
+  for (int n = 1; n <= kOtherNames; ++n) {
+    const std::string other = other_log_path(path, n);
+    log = create_file_for_child(other);
+    if (log != INVALID_HANDLE_VALUE) {
+      path = other;
+      return log;
+    }
+  }
+  return INVALID_HANDLE_VALUE;
 }
 
 LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
                          const std::string& label) {
-  HANDLE log = create_log_file(log_path);
+  std::string used_path = log_path;
+  HANDLE log = create_log_file(used_path);
 
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -52,15 +83,26 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
     fflush(BuildLog);
   }
 
+  LoggedProcess child;
+  child.label = label;
+  child.log_path = log_path;
+  // A child without a log would lose its output, so it is not started.
+  if (log == INVALID_HANDLE_VALUE) {
+    report("cannot create log file: %s\n", log_path.c_str());
+    report("cannot start: %s\n", command_line.c_str());
+    return child;
+  }
+  if (used_path != log_path) {
+    report("log file in use: %s, output captured in %s\n", log_path.c_str(), used_path.c_str());
+    child.log_path = used_path;
+  }
+
   PROCESS_INFORMATION info = {};
   const BOOL started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
                                       nullptr, base_dir.c_str(), &startup, &info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
   CloseHandle(log);
 
-  LoggedProcess child;
-  child.label = label;
-  child.log_path = log_path;
   if (started) {
     CloseHandle(info.hThread);
     child.process = info.hProcess;
@@ -93,5 +135,10 @@ int wait_logged(LoggedProcess& child) {
 
 void run_step(const std::string& command_line, const std::string& label) {
   LoggedProcess child = run_logged(command_line, base_dir + "\\build\\step.log", label);
-  if (wait_logged(child) != 0) fail_with_details(label + " failed.");
+  const bool started = child.process != nullptr;
+  const int code = wait_logged(child);
+  // Whatever still held the log when the child ended lets go soon after, and
+  // nothing waits for this one step: delete it once it is free.
+  if (started) delete_when_free({child.log_path});
+  if (code != 0) fail_with_details(label + " failed.");
 }

@@ -6,7 +6,8 @@
 struct LoggedProcess {
   void* process = nullptr;  // null when the child never started, and after wait_logged
   std::string label;        // the command's short name in failure reports
-  std::string log_path;     // the file that holds the child's standard output and error
+  std::string log_path;     // the file that holds the child's standard output and error:
+                            // the one asked for, or the other name used while that was held
 };
 
 // The path between double quotes; nothing inside is escaped.
@@ -14,14 +15,18 @@ std::string quote_path(const std::string& path);
 
 // Starts a child with both output streams in a fresh log file, base_dir as its
 // current folder and no window; returns at once, and echoes the command to BuildLog.
+// A log file that something still holds is waited for a moment, then replaced
+// by another name beside it; a child for which no log can be made is not started.
 LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
                          const std::string& label);
 
-// Waits for the child, copies its output into BuildLog, deletes the log file and
-// reports a failure; the exit code (1 at once for a child that never started).
+// Waits for the child, copies its output into BuildLog, deletes the log file (one
+// try: a log still held stays) and reports a failure; the exit code (1 at once
+// for a child that never started).
 int wait_logged(LoggedProcess& child);
 
-// Runs one command to its end with build\step.log as its log; ends the build when it fails.
+// Runs one command to its end with build\step.log as its log, deleted once nothing
+// holds it any more; ends the build when the command fails.
 void run_step(const std::string& command_line, const std::string& label);
 
 // A child's output as it goes into the text-mode build log: up to the first zero

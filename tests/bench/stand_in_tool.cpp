@@ -1,6 +1,7 @@
 // One stand-in for every program of the toolchain (python.exe, g++.exe, gcc.exe,
 // windres.exe). Each test scripts its behaviour in bench-script.txt in the current
-// folder; every start and end goes into bench-journal.txt there.
+// folder; every start and end goes into bench-journal.txt there. Like a real
+// console tool it writes and ends: it does nothing to let go of its output first.
 //
 // Script lines: TOOL <tab> MATCH <tab> ACTION <tab> ACTION ...
 //   TOOL   the program's file name in lower case, or *
@@ -17,6 +18,10 @@
 //   copy-o=PATH   a copy of PATH at the argument after -o
 //   barrier=N     wait until N tools have run at once since this one started (15 s at most)
 //   below=N       wait until fewer than N tools run (15 s at most)
+//   linger=MS     leave a process behind that holds this tool's standard output
+//                 and error for about MS after the tool has ended
+//   release       at the end, leave the console and wait until nothing else
+//                 holds the output (2 s at most)
 //   time          at the end, append "START<tab>END" (performance-counter ticks) to bench-times.txt
 #include <windows.h>
 
@@ -123,11 +128,34 @@ static long long performance_counter() {
   return now.QuadPart;
 }
 
-// Under Wine a child started with CREATE_NO_WINDOW gets a console host that
-// holds copies of the child's output handles until some 30 ms after the child
-// has left its console, so the launcher could neither delete nor re-create the
-// log right after the child ended. On Windows nothing holds a tool's log once
-// the tool has ended; leave the console and wait until the host has let go.
+// The argument with which the tool starts a copy of itself that only holds
+// the output handles it inherited, as a compiler server or a daemon that a real
+// tool leaves behind does: "--hold-output-ms=MS".
+static const char kHoldOption[] = "--hold-output-ms=";
+
+// Starts the holder with this tool's output handles; it outlives this tool by MS.
+static void leave_holder(const std::string& ms) {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string command = "\"" + std::string(path) + "\" " + kHoldOption + ms;
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info = {};
+  // No console of its own: the holder holds the files through its handles alone.
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, nullptr, &startup,
+                     &info)) {
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+}
+
+// What a friendlier tool than the real ones would do: leave the console and wait
+// until nothing else holds the output (under Wine the console host keeps it a
+// moment), so that the runner finds the log free the moment the tool has ended.
 static void release_output() {
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
@@ -148,6 +176,10 @@ static void release_output() {
 }
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]).rfind(kHoldOption, 0) == 0) {
+    Sleep(static_cast<DWORD>(std::atol(argv[1] + sizeof kHoldOption - 1)));
+    return 0;
+  }
   const long long started = performance_counter();
   const std::string name = program_name();
   const std::string command = GetCommandLineA();
@@ -163,6 +195,7 @@ int main(int argc, char** argv) {
   const std::string output = output_argument(argc, argv);
   unsigned int exit_code = 0;
   bool record_times = false;
+  bool release = false;
   for (std::size_t i = 2; i < rule.size(); ++i) {
     const std::string& action = rule[i];
     const std::string::size_type eq = action.find('=');
@@ -187,6 +220,10 @@ int main(int argc, char** argv) {
       bench_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {
       CopyFileA(value.c_str(), output.c_str(), FALSE);
+    } else if (key == "linger") {
+      leave_holder(value);
+    } else if (key == "release") {
+      release = true;
     } else if (key == "time") {
       record_times = true;
     } else if (key == "barrier") {
@@ -202,6 +239,6 @@ int main(int argc, char** argv) {
   }
   journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
           std::to_string(static_cast<int>(exit_code)) + "\n");
-  release_output();
+  if (release) release_output();
   ExitProcess(exit_code);
 }

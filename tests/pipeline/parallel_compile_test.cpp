@@ -126,10 +126,11 @@ TEST(ParallelCompile, MissingCompilerFailsTheStepAfterTheEarlierStartedOnesEnd) 
   // A job that never started leaves its empty log, named by its index.
   EXPECT_TRUE(path_exists(base + "\\build\\obj\\5.log"));
   EXPECT_TRUE(read_bytes(base + "\\build\\obj\\5.log").empty());
+  // Besides the objects, nothing else: no log of a job that ran.
   for (const std::string& name : folder_names(base + "\\build\\obj")) {
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".log") {
-      EXPECT_TRUE(name == "5.log" || name == "6.log") << name;
-    }
+    if (name.size() > 2 && name.substr(name.size() - 2) == ".o") continue;
+    EXPECT_TRUE(name == "5.log" || name == "6.log") << name;
+    EXPECT_EQ(read_bytes(base + "\\build\\obj\\" + name), "") << name;
   }
 }
 

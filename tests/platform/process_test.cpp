@@ -71,13 +71,12 @@ static std::string escaped(const std::string& text) {
   return out;
 }
 
-TEST_F(Runner, SuccessfulChildGoesToTheLogInTheOrderWrittenAndItsLogFileGoes) {
+TEST_F(Runner, SuccessfulChildGoesToTheLogInTheOrderWritten) {
   script("interleave", "out=first\\n\terr=second\\n\tout=third\\n");
   std::string console;
   EXPECT_EQ(run("interleave", "mixed", console), 0);
   EXPECT_EQ(build_log_bytes(), "> " + command("interleave") + "\r\nfirst\r\nsecond\r\nthird\r\n");
   EXPECT_EQ(console, "") << "a child's output never reaches the console";
-  EXPECT_FALSE(path_exists(child_log()));
   const std::vector<ToolStart> starts = tool_starts(dir_);
   ASSERT_EQ(starts.size(), 1u);
   EXPECT_EQ(starts[0].cwd, dir_);
@@ -89,7 +88,6 @@ TEST_F(Runner, SilentChildLeavesOnlyTheEchoLine) {
   EXPECT_EQ(run("silent", "quiet", console), 0);
   EXPECT_EQ(build_log_bytes(), "> " + command("silent") + "\r\n");
   EXPECT_EQ(console, "");
-  EXPECT_FALSE(path_exists(child_log()));
 }
 
 TEST_F(Runner, FailingChildWithLongOutputIsLoggedWholeThenAsACutFailureBlock) {
@@ -100,7 +98,6 @@ TEST_F(Runner, FailingChildWithLongOutputIsLoggedWholeThenAsACutFailureBlock) {
   const std::string block = ("\n--- compile big.cpp failed ---\n" + output + "\n").substr(0, 2047);
   EXPECT_EQ(without_crlf(build_log_bytes()), "> " + command("long-fail") + "\n" + output + block);
   EXPECT_EQ(without_crlf(console), block);
-  EXPECT_FALSE(path_exists(child_log()));
 }
 
 // BuildLog is a text stream: CR LF from the child must not become CR CR LF.
@@ -155,6 +152,84 @@ TEST_F(Runner, ExitCodeWithTheTopBitSetIsNegative) {
   EXPECT_EQ(code, static_cast<int>(0xC0000005u));
   EXPECT_LT(code, 0);
   EXPECT_EQ(console, "\r\n--- crasher failed ---\r\n\r\n");
+}
+
+// A real console tool ends without letting go of its output, and under Wine its
+// console host (or a process the tool left behind) holds the log a moment
+// longer: wait_logged tries to delete it once and does not wait for it.
+TEST_F(Runner, LogFileGoesAtOnceWhenFreeAndStaysWhileSomethingHoldsIt) {
+  const struct {
+    const char* marker;
+    const char* actions;
+    bool gone_at_once;
+  } cases[] = {{"released", "out=released\\n\trelease", true}, {"held", "out=held\\n\tlinger=1000", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    script(c.marker, c.actions);
+    std::string console;
+    EXPECT_EQ(run(c.marker, c.marker, console), 0);
+    EXPECT_EQ(path_exists(child_log()), !c.gone_at_once);
+    delete_when_free({child_log()});
+    EXPECT_FALSE(path_exists(child_log())) << "deleted once nothing holds it";
+  }
+  EXPECT_EQ(build_log_bytes(), "> " + command("released") + "\r\nreleased\r\n> " + command("held") + "\r\nheld\r\n");
+}
+
+TEST_F(Runner, NextChildWaitsForALogStillHeldAndGetsOnlyItsOwnOutput) {
+  set_script(dir_, {"g++.exe\tfirst\tout=first output\\n\tlinger=300", "g++.exe\tsecond\tout=second output\\n"});
+  std::string console;
+  EXPECT_EQ(run("first", "first", console), 0);
+  LoggedProcess second;
+  console = stdout_of([&] { second = run_logged(command("second"), child_log(), "second"); });
+  EXPECT_EQ(console, "") << "the log was free within the wait";
+  EXPECT_EQ(second.log_path, child_log());
+  EXPECT_EQ(wait_logged(second), 0);
+  EXPECT_EQ(build_log_bytes(),
+            "> " + command("first") + "\r\nfirst output\r\n> " + command("second") + "\r\nsecond output\r\n");
+}
+
+TEST_F(Runner, LogHeldPastTheWaitIsCapturedUnderTheFirstFreeOtherName) {
+  const std::string other1 = dir_ + "\\child-1.log", other2 = dir_ + "\\child-2.log";
+  const struct {
+    std::vector<std::string> held;
+    std::string used;
+  } cases[] = {{{child_log()}, other1}, {{child_log(), other1}, other2}};
+  std::string expected_log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.used);
+    std::vector<HANDLE> holders;
+    for (const std::string& path : c.held) {
+      write_bytes(path, "earlier output\n");
+      holders.push_back(CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_NE(holders.back(), INVALID_HANDLE_VALUE);
+    }
+    script("own", "out=own output\\n");
+    LoggedProcess child;
+    const std::string console = stdout_of([&] { child = run_logged(command("own"), child_log(), "own"); });
+    const std::string line = "log file in use: " + child_log() + ", output captured in " + c.used + "\r\n";
+    EXPECT_EQ(console, line);
+    EXPECT_EQ(child.log_path, c.used);
+    EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 0); }), "");
+    expected_log += "> " + command("own") + "\r\n" + line + "own output\r\n";
+    for (HANDLE holder : holders) CloseHandle(holder);
+    for (const std::string& path : c.held) EXPECT_EQ(read_bytes(path), "earlier output\n") << path;
+    delete_when_free({child_log(), other1, other2});
+  }
+  EXPECT_EQ(build_log_bytes(), expected_log);
+}
+
+TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
+  const std::string log = dir_ + "\\no such folder\\child.log";
+  script("unlogged", "out=never seen\\n");
+  LoggedProcess child;
+  const std::string console = stdout_of([&] { child = run_logged(command("unlogged"), log, "unlogged"); });
+  const std::string lines = "cannot create log file: " + log + "\r\ncannot start: " + command("unlogged") + "\r\n";
+  EXPECT_EQ(console, lines);
+  EXPECT_EQ(child.process, nullptr);
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 1); }), "");
+  EXPECT_TRUE(tool_starts(dir_).empty());
+  EXPECT_EQ(build_log_bytes(), "> " + command("unlogged") + "\r\n" + lines);
 }
 
 TEST(QuotePath, PutsThePathBetweenDoubleQuotes) {

@@ -1,0 +1,185 @@
+// Each child's output through the real launcher, with tools that end as real
+// console tools do: the text of every step lands once, under its own command,
+// also when the log file of a step is still held after its tool has ended.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "platform/files.h"
+#include "tests/bench/bench.h"
+#include "tests/bench/bench_text.h"
+#include "tests/pipeline/pipeline_checks.h"
+
+namespace {
+
+// A text that only one echo line of the build holds, and what that command prints.
+struct StepText {
+  const char* echo_marker;
+  const char* text;
+};
+
+const StepText kEmit = {"\\emit.py\"", "emit: 5 functions"};
+const StepText kBindings = {"\\gen_bindings.py\"", "bindings: 12 imports"};
+const StepText kWindres = {"windres.exe\"", "windres: 1 resource"};
+const StepText kLink = {"\\vorn.exe\"", "link: vorn.exe written"};
+const StepText kCompiles[] = {{"\\core.cpp\"", "core.cpp: 2 warnings"},
+                              {"\\gfx.cpp\"", "gfx.cpp: 1 warning"},
+                              {"\\miniz.c\"", "miniz.c: compiled"}};
+
+// Script lines with which every step above prints its text and does its work;
+// extra actions go to the tool of the step named by the same marker.
+std::vector<std::string> printing_script(const std::string& emit_extra = "", const std::string& windres_extra = "") {
+  std::vector<std::string> lines = {
+      std::string("python.exe\temit.py\tout=") + kEmit.text +
+          "\\n\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000" + emit_extra,
+      std::string("python.exe\tgen_bindings.py\tout=") + kBindings.text +
+          "\\n\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400",
+      std::string("windres.exe\t*\tout=") + kWindres.text + "\\n\twrite-o" + windres_extra,
+      std::string("g++.exe\tvorn.exe\tout=") + kLink.text + "\\n\tcopy-o=bench-game.exe",
+  };
+  for (const StepText& compile : kCompiles) {
+    lines.push_back(std::string("*\t") + compile.echo_marker + "\tout=" + compile.text + "\\n\twrite-o");
+  }
+  return lines;
+}
+
+std::vector<std::string> log_lines(const std::string& base) { return bench_split(without_crlf(build_log(base)), '\n'); }
+
+// The index of the one echo line ("> ...") that holds marker; lines.size() when
+// there is not exactly one.
+std::size_t echo_line(const std::vector<std::string>& lines, const std::string& marker) {
+  std::size_t found = lines.size(), count = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].rfind("> ", 0) == 0 && lines[i].find(marker) != std::string::npos) {
+      found = i;
+      ++count;
+    }
+  }
+  return count == 1 ? found : lines.size();
+}
+
+// The lines right after the one echo line of the step are `after`, and the
+// step's text is nowhere else in the log.
+void expect_under_its_echo(const std::string& base, const StepText& step, const std::vector<std::string>& after) {
+  SCOPED_TRACE(step.echo_marker);
+  const std::vector<std::string> lines = log_lines(base);
+  const std::size_t echo = echo_line(lines, step.echo_marker);
+  ASSERT_LT(echo + after.size(), lines.size()) << build_log(base);
+  for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(lines[echo + 1 + i], after[i]) << build_log(base);
+  EXPECT_EQ(count_of(build_log(base), step.text), 1u) << build_log(base);
+}
+
+void expect_under_its_echo(const std::string& base, const StepText& step) {
+  expect_under_its_echo(base, step, {step.text});
+}
+
+// The log's files that a step may leave in build: step.log and its other names.
+std::vector<std::string> step_logs(const std::string& base) {
+  std::vector<std::string> found;
+  for (const std::string& name : folder_names(base + "\\build")) {
+    if (name.rfind("step", 0) == 0) found.push_back(name);
+  }
+  return found;
+}
+
+TEST(StepOutput, EveryStepsTextLandsOnceUnderItsOwnCommand) {
+  const std::string base = make_install_folder("step texts");
+  place_game_binary(base);
+  set_script(base, printing_script());
+  const LauncherRun run = run_launcher(base);
+  ASSERT_EQ(run.exit_code, 0) << run.screen;
+  for (const StepText& step : {kEmit, kBindings, kWindres, kLink}) expect_under_its_echo(base, step);
+
+  // Compilers run side by side: each text once, after its own echo and within step 4.
+  const std::vector<std::string> lines = log_lines(base);
+  std::size_t summary = 0;
+  while (summary < lines.size() && lines[summary] != "  10/10 compiled") ++summary;
+  for (const StepText& compile : kCompiles) {
+    SCOPED_TRACE(compile.text);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != compile.text) ++at;
+    EXPECT_LT(echo_line(lines, compile.echo_marker), at);
+    EXPECT_LT(at, summary);
+    EXPECT_EQ(count_of(build_log(base), compile.text), 1u);
+  }
+  EXPECT_EQ(build_log(base).find("log file in use"), std::string::npos);
+  EXPECT_TRUE(step_logs(base).empty());
+  EXPECT_FALSE(on_screen(run, kEmit.text)) << "a child's output stays in the log";
+}
+
+TEST(StepOutput, AFailingStepShowsItsOwnTextInTheFailureBlock) {
+  const struct {
+    std::string folder, rule;
+    StepText before, failing;
+    std::string label;
+  } cases[] = {
+      {"bindings print and fail", "python.exe\tgen_bindings.py\tout=no imports found\\n\texit=3", kEmit,
+       {"\\gen_bindings.py\"", "no imports found"}, "recompiler (bindings)"},
+      {"link prints and fails", "g++.exe\tvorn.exe\tout=undefined reference to SDL_main\\n\texit=1", kWindres,
+       {"\\vorn.exe\"", "undefined reference to SDL_main"}, "linking"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string base = make_install_folder(c.folder);
+    place_game_binary(base);
+    std::vector<std::string> script = printing_script();
+    script.insert(script.begin(), c.rule);
+    set_script(base, script);
+    const LauncherRun run = run_launcher(base);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.box_text, failure_box(base, c.label + " failed."));
+    const std::string block = "\n--- " + c.label + " failed ---\n" + c.failing.text + "\n\n";
+    EXPECT_TRUE(on_screen(run, block + "ERROR: " + c.label + " failed.")) << run.screen;
+    expect_under_its_echo(base, c.before);
+    // In the log the output follows its echo, then the block repeats it.
+    const std::vector<std::string> lines = log_lines(base);
+    const std::size_t echo = echo_line(lines, c.failing.echo_marker);
+    ASSERT_LT(echo + 4, lines.size()) << build_log(base);
+    EXPECT_EQ(lines[echo + 1], c.failing.text);
+    EXPECT_EQ(lines[echo + 2], "");
+    EXPECT_EQ(lines[echo + 3], "--- " + c.label + " failed ---");
+    EXPECT_EQ(lines[echo + 4], c.failing.text);
+    EXPECT_EQ(count_of(build_log(base), c.failing.text), 2u) << build_log(base);
+    EXPECT_TRUE(step_logs(base).empty());
+  }
+}
+
+// A tool that leaves a process behind holding its output (as compiler servers
+// do) keeps the step log a while after it has ended: the next step still gets
+// its own output, and the build leaves no step log.
+TEST(StepOutput, ALingeringHolderOfAStepLogTakesNothingFromTheNextStep) {
+  const std::string base = make_install_folder("step log lingers");
+  place_game_binary(base);
+  set_script(base, printing_script("\tlinger=300", "\tlinger=300"));
+  const LauncherRun run = run_launcher(base);
+  ASSERT_EQ(run.exit_code, 0) << run.screen;
+  for (const StepText& step : {kEmit, kBindings, kWindres, kLink}) expect_under_its_echo(base, step);
+  EXPECT_EQ(build_log(base).find("log file in use"), std::string::npos);
+  EXPECT_TRUE(step_logs(base).empty());
+}
+
+// Another program holds build\step.log for the whole build: every step waits
+// for it, says so, and captures its output under the other name, which it deletes.
+TEST(StepOutput, AStepLogHeldPastTheWaitIsReplacedByAnotherNameAndSaidSo) {
+  const std::string base = make_install_folder("step log held");
+  place_game_binary(base);
+  set_script(base, printing_script());
+  const std::string step_log = base + "\\build\\step.log";
+  write_bytes(step_log, "held by another program\n");
+  HANDLE holder =
+      CreateFileA(step_log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const LauncherRun run = run_launcher(base);
+  CloseHandle(holder);
+  ASSERT_EQ(run.exit_code, 0) << run.screen;
+
+  const std::string line = "log file in use: " + step_log + ", output captured in " + base + "\\build\\step-1.log";
+  EXPECT_TRUE(on_screen(run, line)) << run.screen;
+  EXPECT_EQ(count_of(build_log(base), line + "\r\n"), 4u) << build_log(base);
+  for (const StepText& step : {kEmit, kBindings, kWindres, kLink}) expect_under_its_echo(base, step, {line, step.text});
+  EXPECT_EQ(build_log(base).find("held by another program"), std::string::npos);
+  EXPECT_EQ(read_bytes(step_log), "held by another program\n");
+  EXPECT_EQ(step_logs(base), std::vector<std::string>{"step.log"});
+}
+
+}  // namespace
