@@ -1,6 +1,6 @@
 // The sample toolchain's only program that is not the real thing: a Winelib
-// program copied as toolchain\python\python.exe and toolchain\gcc\bin\
-// {g++,gcc,windres}.exe. Started by the launcher under Wine like any Windows
+// program copied as toolchain\python\python.exe and as g++.exe, gcc.exe and
+// windres.exe in toolchain\gcc\bin. Started by the launcher under Wine like any Windows
 // console tool, it runs the real host program it stands in for (python3 or a
 // MinGW-w64 cross tool) with the Windows paths of its arguments turned into
 // host paths, copies that program's output to its own standard output and
