@@ -91,8 +91,8 @@ void expect_built(const std::string& base, const LauncherRun& run) {
   EXPECT_TRUE(run.console_seen);
   EXPECT_TRUE(on_screen(run, std::string("  [ ") + kSampleJobs + "/" + kSampleJobs + "] compiled\n")) << run.screen;
   EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n");
-  EXPECT_FALSE(path_exists(base + "\\build\\gen"));
-  EXPECT_FALSE(path_exists(base + "\\build\\obj"));
+  // No intermediate folder and no step log left behind.
+  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "stamp.txt"}));
 }
 
 }  // namespace
