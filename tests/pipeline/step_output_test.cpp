@@ -73,7 +73,7 @@ void expect_under_its_echo(const std::string& base, const StepText& step) {
   expect_under_its_echo(base, step, {step.text});
 }
 
-// The log's files that a step may leave in build: step.log and its other names.
+// The names in build that begin with "step": the step log and its other names.
 std::vector<std::string> step_logs(const std::string& base) {
   std::vector<std::string> found;
   for (const std::string& name : folder_names(base + "\\build")) {
