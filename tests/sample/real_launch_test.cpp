@@ -1,0 +1,194 @@
+// A real first launch: the launcher in an install folder with the sample kit,
+// the sample game's .ipa and the Winelib toolchain, which runs the real Python
+// and MinGW-w64 tools, builds the sample game and starts it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <regex>
+
+#include "build_settings.h"
+#include "platform/files.h"
+#include "tests/bench/bench.h"
+#include "tests/bench/bench_text.h"
+#include "tests/sample/sample_install.h"
+
+namespace {
+
+// The 36 lifted functions, bindings.cpp, import_stubs.cpp, three runtime
+// sources, PVRTDecompress.cpp, miniz.c and stb_vorbis_impl.c.
+const char kSampleJobs[] = "44";
+const char kForwarded[] = "\"a b\" Jürgen \"q\\\"uote\"";
+const std::vector<std::string> kForwardedArgs = {"a b", "Jürgen", "q\"uote"};
+
+// What the sample game wrote into vorn-report.txt about its start.
+struct SampleGame {
+  bool started = false;
+  std::vector<std::string> args;
+  std::string code_page;
+  std::string through_sdl2main;
+  std::string lifted;
+  DWORD pid = 0;
+};
+
+SampleGame wait_for_sample_game(const std::string& base) {
+  SampleGame game;
+  const std::string report = base + "\\vorn-report.txt";
+  for (int waited = 0; !path_exists(report) && waited < 30000; waited += 50) Sleep(50);
+  const std::string text = read_bytes(report);
+  game.started = !text.empty();
+  for (const std::string& line : bench_split(text, '\n')) {
+    std::smatch field;
+    if (std::regex_match(line, field, std::regex("  \\d+: \\[(.*)\\]"))) game.args.push_back(field[1]);
+    if (std::regex_match(line, field, std::regex("GetACP: (.*)"))) game.code_page = field[1];
+    if (std::regex_match(line, field, std::regex("entered through SDL2main: (.*)"))) game.through_sdl2main = field[1];
+    if (std::regex_match(line, field, std::regex("lifted code: (\\d+) functions.*"))) game.lifted = field[1];
+    if (std::regex_match(line, field, std::regex("process: (\\d+)"))) game.pid = std::stoul(field[1]);
+  }
+  return game;
+}
+
+BOOL CALLBACK close_window_of(HWND window, LPARAM pid) {
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner == static_cast<DWORD>(pid) && IsWindowVisible(window)) PostMessageA(window, WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+// Closes the sample game's window as a player would; its exit code, or -1
+// when it did not end.
+int close_sample_game(const SampleGame& game) {
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, game.pid);
+  if (!process) return -1;
+  DWORD code = static_cast<DWORD>(-1);
+  for (int tries = 0; tries < 100 && WaitForSingleObject(process, 0) == WAIT_TIMEOUT; ++tries) {
+    EnumWindows(close_window_of, static_cast<LPARAM>(game.pid));
+    WaitForSingleObject(process, 100);
+  }
+  if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  return static_cast<int>(code);
+}
+
+// Starts the launcher with TAIL and waits for the game it starts.
+SampleGame launch(const std::string& base, const std::string& tail, LauncherRun& run) {
+  DeleteFileA((base + "\\vorn-report.txt").c_str());
+  run = run_launcher(base, {tail});
+  return run.exit_code == 0 ? wait_for_sample_game(base) : SampleGame{};
+}
+
+void expect_sample_game(const SampleGame& game, const std::vector<std::string>& args) {
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(game.args, args);
+  EXPECT_EQ(game.code_page, "65001");
+  EXPECT_EQ(game.through_sdl2main, "yes");
+  EXPECT_EQ(game.lifted, "36");
+  EXPECT_EQ(close_sample_game(game), 0);
+}
+
+void expect_built(const std::string& base, const LauncherRun& run) {
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_TRUE(run.console_seen);
+  EXPECT_TRUE(on_screen(run, std::string("  [ ") + kSampleJobs + "/" + kSampleJobs + "] compiled\n")) << run.screen;
+  EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n");
+  // No intermediate folder and no step log left behind.
+  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "stamp.txt"}));
+}
+
+}  // namespace
+
+TEST(RealFirstLaunch, BuildsTheSampleGameWithTheRealToolsAndStartsIt) {
+  const std::string base = make_sample_install("real launch Rückwall");
+  LauncherRun run;
+  const SampleGame game = launch(base, kForwarded, run);
+  expect_built(base, run);
+  EXPECT_EQ(run.console_title, "Vorn Ruckwall - first-time setup");
+  const std::string log = without_crlf(build_log(base));
+  // Each script's own output right after its own command line.
+  EXPECT_TRUE(std::regex_search(log, std::regex("\n> [^\n]*emit\\.py\"[^\n]*\nemit: 36 functions, [^\n]*\n> ")))
+      << log;
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\n> [^\n]*gen_bindings\\.py\"[^\n]*\ngen_bindings: 36 functions bound[^\n]*\nStep 4/5")))
+      << log;
+  EXPECT_NE(log.find(std::string("  ") + kSampleJobs + " files, "), std::string::npos) << log;
+  EXPECT_NE(log.find("\nStep 5/5: linking vorn.exe\n"), std::string::npos) << log;
+  expect_sample_game(game, kForwardedArgs);
+}
+
+TEST(RealFirstLaunch, SecondLaunchStartsTheGameAtOnceAndRebuildBuildsAgain) {
+  const std::string base = make_sample_install("real second Rückwall");
+  LauncherRun run;
+  expect_sample_game(launch(base, "first", run), {"first"});
+  expect_built(base, run);
+  const std::string first_log = build_log(base);
+
+  const SampleGame again = launch(base, kForwarded, run);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.console_seen);
+  EXPECT_EQ(build_log(base), first_log);
+  expect_sample_game(again, kForwardedArgs);
+
+  write_bytes(base + "\\build\\build_log.txt", "from before the rebuild\n");
+  const SampleGame rebuilt = launch(base, "--rebuild Jürgen", run);
+  expect_built(base, run);
+  EXPECT_NE(build_log(base).find("Step 4/5"), std::string::npos);
+  EXPECT_EQ(build_log(base).find("from before the rebuild"), std::string::npos);
+  expect_sample_game(rebuilt, {"Jürgen"});
+}
+
+// A kit whose step fails: the real tool's own words, under the failing run's
+// name, in the log, on the console and in the box's log; nothing of another run.
+struct BrokenKit {
+  const char* name;
+  std::function<void(const std::string& base)> break_kit;
+  const char* message;  // of the failure box
+  const char* run;      // the failing run's name
+  const char* words;    // a regular expression for the tool's line
+};
+
+void PrintTo(const BrokenKit& c, std::ostream* out) { *out << c.name; }
+
+class RealFailure : public testing::TestWithParam<BrokenKit> {};
+
+TEST_P(RealFailure, ShowsTheRealToolsWordsInTheFailureBlock) {
+  const BrokenKit& c = GetParam();
+  const std::string base = make_sample_install(std::string("real broken ") + c.name + " Rückwall");
+  c.break_kit(base);
+  LauncherRun run;
+  launch(base, "", run);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_TRUE(run.box_seen);
+  EXPECT_EQ(run.box_text, failure_box(base, c.message));
+  const std::string head = "\n--- " + std::regex_replace(c.run, std::regex("[()]"), "\\$&") + " failed ---\n";
+  const std::string log = without_crlf(build_log(base));
+  std::smatch block;
+  ASSERT_TRUE(std::regex_search(log, block, std::regex(head + "((?:[^\n]*\n)*?)\nERROR: ")))
+      << log;
+  std::smatch words;
+  const std::string body = block[1];
+  ASSERT_TRUE(std::regex_search(body, words, std::regex(std::string("[^\n]*") + c.words + "[^\n]*"))) << log;
+  EXPECT_EQ(body.find("emit: "), std::string::npos) << body;
+  EXPECT_TRUE(on_screen(run, std::string("\n--- ") + c.run + " failed ---\n")) << run.screen;
+  EXPECT_TRUE(on_screen(run, words[0].str())) << run.screen;
+  EXPECT_TRUE(on_screen(run, std::string("\nERROR: ") + c.message + "\n")) << run.screen;
+  EXPECT_FALSE(path_exists(base + "\\vorn.exe"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kit, RealFailure,
+    testing::Values(
+        BrokenKit{"compile",
+                  [](const std::string& base) {
+                    write_bytes(base + "\\recomp\\runtime\\broken.cpp", "int broken() { return undeclared_name; }\n");
+                  },
+                  "Compiling the game failed.", "compiling broken.cpp",
+                  "broken\\.cpp:1:[0-9]+: error: [^\n]*undeclared_name[^\n]* was not declared in this scope"},
+        BrokenKit{"bindings",
+                  [](const std::string& base) {
+                    // A runtime that states no ABI version: gen_bindings.py refuses it.
+                    write_bytes(base + "\\recomp\\runtime\\include\\vorn_runtime.h", "#pragma once\n");
+                  },
+                  "recompiler (bindings) failed.", "recompiler (bindings)",
+                  "gen_bindings: [^\n]*recomp/runtime holds no runtime with an ABI version"},
+        BrokenKit{"link", [](const std::string& base) { DeleteFileA((base + "\\recomp\\sdl2\\lib\\libSDL2main.a").c_str()); },
+                  "linking failed.", "linking", "cannot find -lSDL2main"}));
