@@ -37,7 +37,7 @@ std::vector<BenchRow> digest_rows(const HostDigest& host) {
   snprintf(what, sizeof what, "step 2: sha1_file_hex of a %.0f MiB file, median of 3", file_mib);
   char memory[120];
   snprintf(memory, sizeof memory, "step 2: peak working set of a process that hashes the %.0f MiB file", file_mib);
-  return {{what, median(seconds), host.seconds, "sha1sum on the host, median of 3", "s", 1.0},
+  return {{what, median(seconds), host.seconds, "sha1sum on the host, median of 7", "s", 1.0},
           {"  of which reading the file (read_file_text)", median(reading), host.seconds, "sha1sum on the host", "s", 0},
           {memory, peak / (1 << 20), 2 * file_mib + 32, "the file and its padded copy + 32 MiB", "MiB", 1.0}};
 }
