@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/process_start.h"
+
 static double counter_frequency() {
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
@@ -34,8 +36,8 @@ bool start_detached(const std::string& command, const std::string& cwd, PROCESS_
   startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
   std::string line = command;
   info = {};
-  const BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
-                                      cwd.c_str(), &startup, &info);
+  // As the launcher starts its children: Wine's failed starts are tried again.
+  const BOOL started = create_process(line.data(), TRUE, DETACHED_PROCESS, nullptr, cwd.c_str(), startup, info);
   CloseHandle(nul);
   return started != 0;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 static std::string own_folder() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
@@ -101,8 +103,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string logs = own_folder() + "\\..\\bench-work\\spawn-" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA((own_folder() + "\\..\\bench-work").c_str(), nullptr);
-  CreateDirectoryA(logs.c_str(), nullptr);
+  make_dirs(logs);
 
   std::map<DWORD, long> failures;
   std::vector<Running> running;
@@ -141,13 +142,6 @@ int main(int argc, char** argv) {
   printf("starts %ld failed %ld%s%s in %.1f s\n", settings.count, failed, failed ? " errors" : "", by_error.c_str(),
          took / 1000.0);
   Sleep(200);
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((logs + "\\*.log").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do DeleteFileA((logs + "\\" + found.cFileName).c_str());
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(logs.c_str());
+  remove_tree(logs);
   return 0;
 }

@@ -33,10 +33,14 @@
 #include "platform/files.h"
 #include "tests/bench/bench_text.h"
 
-static std::string program_name() {
+static std::string own_path() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string name = path;
+  return path;
+}
+
+static std::string program_name() {
+  std::string name = own_path();
   name = name.substr(name.rfind('\\') + 1);
   for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return name;
@@ -135,9 +139,7 @@ static const char kHoldOption[] = "--hold-output-ms=";
 
 // Starts the holder with this tool's output handles; it outlives this tool by MS.
 static void leave_holder(const std::string& ms) {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string command = "\"" + std::string(path) + "\" " + kHoldOption + ms;
+  std::string command = "\"" + own_path() + "\" " + kHoldOption + ms;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
