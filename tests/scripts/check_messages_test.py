@@ -16,7 +16,10 @@ kScript = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "check-messa
 kSources = {
     "launcher/report.cpp": r'''
 #include "launcher/report.h"
-void report(const char* format, ...) { vsnprintf(text, sizeof text, format, args); }
+void report(const char* format, ...) {
+  vsnprintf(text, sizeof text, format, args);
+  fputs(text, stdout);
+}
 std::string log_path() { return base_dir + "\\build\\log.txt"; }
 void fail_with_details(const std::string& message) {
   report("\nERROR: %s\n", message.c_str());
@@ -153,6 +156,9 @@ kCases = [
      kSources, changed(kPage, "found: <digest>\n", ""), 1, ["for: found: <...>"]),
     ("one arm of a choice between two messages",
      kSources, changed(kPage, "```\nSlow failed.\n```\n", ""), 1, ["for: Slow failed."]),
+    ("a text in the prose of the page is no entry",
+     kSources, changed(kPage, "```\nQuick failed.\n```\n", "When it is quick: `Quick failed.`\n"), 1,
+     ["for: Quick failed."]),
     ("a value written out where the code fills one in is no entry",
      kSources, changed(kPage, "cannot start: <command>", "cannot start: g++.exe"), 1,
      ["for: cannot start: <...>"]),
@@ -163,6 +169,14 @@ kCases = [
      source_change("pipeline/steps.cpp", 'fail_with_details(wrong_copy(digest));',
                    'fail_with_details(message_from(table, 3));'),
      kPage, 1, ["pipeline/steps.cpp:", "fail_with_details: the text is no literal that can be followed"]),
+    ("a format made of values only",
+     source_change("pipeline/steps.cpp", 'report("Step 1/2: the copy\\n");',
+                   'report("Step 1/2: the copy\\n");\n  report("%s\\n", text);'),
+     kPage, 1, ["pipeline/steps.cpp:", "report: the text is no literal that can be followed"]),
+    ("a text put on the console as it is",
+     source_change("pipeline/steps.cpp", 'report("Step 1/2: the copy\\n");',
+                   'report("Step 1/2: the copy\\n");\n  fputs("  put as it is\\n", stdout);'),
+     kPage, 1, ["no entry in messages.md for: put as it is"]),
 ]
 
 
