@@ -21,6 +21,7 @@ struct Seen {
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, in window order, each followed by '|'
   bool box_icon = false;    // whether the box shows an icon
+  unsigned long long console_window = 0;
 };
 
 static std::string utf8_of(const wchar_t* text, int length) {
@@ -56,6 +57,7 @@ static void read_console(DWORD pid, Seen& seen) {
                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (out != INVALID_HANDLE_VALUE) {
     seen.console = true;
+    seen.console_window = reinterpret_cast<unsigned long long>(GetConsoleWindow());
     char title[1024] = {};
     if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
     const std::string screen = screen_text(out);
@@ -150,6 +152,7 @@ int main(int argc, char** argv) {
   put(file, "box_text", seen.box_text);
   put(file, "box_buttons", seen.box_buttons);
   fprintf(file, "box_icon %d\n", seen.box_icon ? 1 : 0);
+  fprintf(file, "console_window %llu\n", seen.console_window);
   fclose(file);
   return 0;
 }

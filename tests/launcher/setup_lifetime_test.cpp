@@ -46,6 +46,15 @@ void expect_one_whole_log(const std::string& base) {
   EXPECT_TRUE(ends_with(log, " s. Starting the game...\r\n")) << log;
 }
 
+// A window of the test's own in front, as the desktop or a browser is when the
+// player double-clicks the icon once more.
+HWND window_in_front() {
+  HWND window = CreateWindowExA(0, "STATIC", "in front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  SetForegroundWindow(window);
+  return window;
+}
+
 class StartedTwice : public testing::TestWithParam<unsigned> {};
 
 TEST_P(StartedTwice, TheSecondStartLeavesTheBuildToTheFirst) {
@@ -79,6 +88,28 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u)
                          [](const testing::TestParamInfo<unsigned>& info) {
                            return std::to_string(info.param) + "msApart";
                          });
+
+TEST(StartedTwice, TheSecondStartBringsTheSetupConsoleToTheFront) {
+  const std::string base = make_install_folder("twice in front ü");
+  place_game_binary(base);
+  set_script(base, {kSlowFirstStep});
+  LauncherStart first = start_launcher(base, {"--first"});
+  // The build's first tool runs once its console is there.
+  const bool building = wait_for_tool(base);
+  HWND other = window_in_front();
+  const bool other_in_front = GetForegroundWindow() == other;
+  LauncherStart second = start_launcher(base, {"--second"});
+  const bool second_quick = launcher_ended_within(second, 1000);
+  const HWND in_front = GetForegroundWindow();
+  finish_launcher(second);
+  const LauncherRun first_run = finish_launcher(first);
+  DestroyWindow(other);
+  ASSERT_TRUE(building);
+  ASSERT_TRUE(other_in_front);
+  EXPECT_TRUE(second_quick);
+  ASSERT_NE(first_run.console_window, 0u);
+  EXPECT_EQ(reinterpret_cast<unsigned long long>(in_front), first_run.console_window);
+}
 
 TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
   const std::string one = make_install_folder("side one ü");
@@ -143,8 +174,14 @@ std::string pids(const std::vector<ToolStart>& tools) {
 
 struct Interruption {
   const char* name;
+  bool in_job;  // the launcher itself runs in a job, so its own job is one inside that
   std::function<bool(const LauncherStart& start)> act;
 };
+
+bool end_from_outside(const LauncherStart& start) {
+  end_launcher(start);
+  return true;
+}
 
 void PrintTo(const Interruption& c, std::ostream* out) { *out << c.name; }
 
@@ -155,7 +192,10 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   const std::string base = make_install_folder(std::string("interrupted ") + c.name + " ü");
   place_game_binary(base);
   set_script(base, {kHeldCompilers});
-  LauncherStart first = start_launcher(base, {"--first"});
+  RunOptions options;
+  options.tail = "--first";
+  options.in_job = c.in_job;
+  LauncherStart first = start_launcher(base, options);
   ASSERT_TRUE(first.process);
   // All started, so the launcher waits for them: under Wine a launcher ended while it
   // starts a child leaves that child half made, holding the test runner's output.
@@ -178,19 +218,19 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   const GameStart game = wait_for_game(base);
   ASSERT_TRUE(game.started);
   EXPECT_EQ(game.command_line, quoted_game(base) + " --second");
+  expect_one_whole_log(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, InterruptedSetup,
     testing::Values(
-        Interruption{"ConsoleClosed", [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::close); }},
-        Interruption{"CtrlC", [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::ctrl_c); }},
-        Interruption{"CtrlCTyped", [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::key_ctrl_c); }},
-        Interruption{"EndedFromOutside",
-                     [](const LauncherStart& s) {
-                       end_launcher(s);
-                       return true;
-                     }}),
+        Interruption{"ConsoleClosed", false,
+                     [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::close); }},
+        Interruption{"CtrlC", false, [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::ctrl_c); }},
+        Interruption{"CtrlCTyped", false,
+                     [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::key_ctrl_c); }},
+        Interruption{"EndedFromOutside", false, end_from_outside},
+        Interruption{"EndedFromOutsideInAJob", true, end_from_outside}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
 
 }  // namespace
