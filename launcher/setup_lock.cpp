@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/process_box.h"
 #include "platform/sha1.h"
 
 // Letter case folded as the file system folds it: to upper case, letter by
@@ -50,22 +51,6 @@ void publish_setup_console(const std::string& base) {
   windows->pid = GetCurrentProcessId();
 }
 
-struct BoxSearch {
-  DWORD pid;
-  HWND box;
-};
-
-// The holder's only top-level windows are its boxes: its console window
-// belongs to the console host.
-static BOOL CALLBACK find_box(HWND window, LPARAM param) {
-  BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
-  search->box = window;
-  return FALSE;
-}
-
 static void bring_to_front(HWND window) {
   if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
   SetForegroundWindow(window);
@@ -87,11 +72,11 @@ void show_running_setup(const std::string& base) {
   if (!section) return;
   const auto* windows = static_cast<const SetupWindows*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
   if (windows && windows->pid != 0) {
-    BoxSearch search = {windows->pid, nullptr};
-    EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-    HWND console = reinterpret_cast<HWND>(windows->console);
-    if (search.box) {
-      bring_to_front(search.box);
+    // The holder's box stands in front of its console while it shows one.
+    const HWND box = visible_box_of(windows->pid);
+    const HWND console = reinterpret_cast<HWND>(windows->console);
+    if (box) {
+      bring_to_front(box);
     } else if (console && IsWindow(console)) {
       bring_to_front(console);
     }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_box.h"
 #include "tests/bench/bench_text.h"
 
 struct Seen {
@@ -67,24 +68,6 @@ static void read_console(DWORD pid, Seen& seen) {
   FreeConsole();
 }
 
-struct BoxSearch {
-  DWORD pid;
-  HWND box;
-};
-
-static BOOL CALLBACK find_box(HWND window, LPARAM param) {
-  BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  char cls[64] = {};
-  GetClassNameA(window, cls, sizeof cls);
-  if (owner == search->pid && std::string(cls) == "#32770" && IsWindowVisible(window)) {
-    search->box = window;
-    return FALSE;
-  }
-  return TRUE;
-}
-
 // MessageBox's icon is the static control 0x0440; it holds no icon when the style names none.
 static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
   Seen* seen = reinterpret_cast<Seen*>(param);
@@ -122,21 +105,20 @@ int main(int argc, char** argv) {
   Seen seen;
   int tick = 0;
   while (WaitForSingleObject(process, 25) == WAIT_TIMEOUT) {
-    BoxSearch search = {pid, nullptr};
-    EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-    if (search.box) {
+    const HWND box = visible_box_of(pid);
+    if (box) {
       if (!seen.box) {
         char text[8192] = {};
-        GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         char title[256] = {};
-        GetWindowTextA(search.box, title, sizeof title);
+        GetWindowTextA(box, title, sizeof title);
         seen.box = true;
         seen.box_text = text;
         seen.box_title = title;
-        EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&seen));
+        EnumChildWindows(box, read_box_control, reinterpret_cast<LPARAM>(&seen));
         read_console(pid, seen);  // the error is on screen behind the box
       }
-      PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+      PostMessageA(box, WM_COMMAND, IDOK, 0);
     } else if (++tick % 4 == 0) {
       read_console(pid, seen);
     }
