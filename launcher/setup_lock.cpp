@@ -11,10 +11,11 @@ static std::string upper_case(const std::string& utf8) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(length, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::wstring upper(length, L'\0');
+  LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(), length);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, nullptr, 0, nullptr, nullptr);
   std::string out(bytes, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), bytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, out.data(), bytes, nullptr, nullptr);
   return out;
 }
 
@@ -51,11 +52,6 @@ void publish_setup_console(const std::string& base) {
   windows->pid = GetCurrentProcessId();
 }
 
-static void bring_to_front(HWND window) {
-  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-  SetForegroundWindow(window);
-}
-
 // The holder's section, waiting a moment for a holder that has only just
 // taken the lock to show its console; null when there is none by then.
 static HANDLE open_windows_section(const std::string& base) {
@@ -77,7 +73,7 @@ void show_running_setup(const std::string& base) {
     const HWND console = reinterpret_cast<HWND>(windows->console);
     if (box) {
       bring_to_front(box);
-    } else if (console && IsWindow(console)) {
+    } else if (console) {
       bring_to_front(console);
     }
   }

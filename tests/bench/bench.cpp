@@ -231,7 +231,8 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   STARTUPINFOA plain = {};
   plain.cb = sizeof plain;
   PROCESS_INFORMATION watcher = {};
-  if (start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\"",
+  if (start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
+                        std::to_string(options.box_open_ms),
                     DETACHED_PROCESS, nullptr, plain, FALSE, watcher)) {
     CloseHandle(watcher.hThread);
     start.watcher = watcher.hProcess;

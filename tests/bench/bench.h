@@ -69,6 +69,7 @@ struct RunOptions {
   bool without_path = false;  // start the launcher with no PATH variable
   unsigned timeout_ms = 240000;
   bool in_job = false;  // start the launcher inside a job of the bench's, as a game client or a shell may
+  unsigned box_open_ms = 0;  // how long the watcher leaves a box open before it presses OK
 };
 
 // Starts base\VornRuckwall.exe as Explorer would (no console of its own), with a

@@ -1,8 +1,9 @@
 // Watches a launcher process as a player would: reads the console it shows
 // (title and screen) while it runs, reads the text of its message box and
 // presses OK. Writes what it saw to a file when the launcher has ended.
-// Usage: watcher.exe PID OUTFILE; signals the event "vorn-watcher-PID" once it
-// holds the process, so the starter can let the launcher run.
+// Usage: watcher.exe PID OUTFILE [BOX_MS]; signals the event "vorn-watcher-PID"
+// once it holds the process, so the starter can let the launcher run. With
+// BOX_MS it reads the box at once but presses OK only BOX_MS after it appeared.
 #include <windows.h>
 
 #include <cstdio>
@@ -94,7 +95,8 @@ static void put(FILE* file, const char* key, const std::string& value) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  const DWORD box_ms = argc == 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
   FreeConsole();
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
 
   Seen seen;
   int tick = 0;
+  DWORD box_seen_at = 0;
   while (WaitForSingleObject(process, 25) == WAIT_TIMEOUT) {
     const HWND box = visible_box_of(pid);
     if (box) {
@@ -117,8 +120,9 @@ int main(int argc, char** argv) {
         seen.box_title = title;
         EnumChildWindows(box, read_box_control, reinterpret_cast<LPARAM>(&seen));
         read_console(pid, seen);  // the error is on screen behind the box
+        box_seen_at = GetTickCount();
       }
-      PostMessageA(box, WM_COMMAND, IDOK, 0);
+      if (GetTickCount() - box_seen_at >= box_ms) PostMessageA(box, WM_COMMAND, IDOK, 0);
     } else if (++tick % 4 == 0) {
       read_console(pid, seen);
     }

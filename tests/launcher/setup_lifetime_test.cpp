@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "pipeline/parallel_compile.h"
+#include "platform/process_box.h"
 #include "tests/bench/bench.h"
 #include "tests/launcher/launcher_checks.h"
 
@@ -89,6 +90,24 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u)
                            return std::to_string(info.param) + "msApart";
                          });
 
+// What is in front once a second start of base has ended, after a window of
+// the test's own was: null when that window was not in front to begin with,
+// or when the second start took longer than 1 s.
+HWND in_front_after_second_start(const std::string& base) {
+  HWND other = window_in_front();
+  const bool other_in_front = GetForegroundWindow() == other;
+  LauncherStart second = start_launcher(base, {"--second"});
+  const bool second_quick = launcher_ended_within(second, 1000);
+  const HWND in_front = GetForegroundWindow();
+  const LauncherRun second_run = finish_launcher(second);
+  DestroyWindow(other);
+  EXPECT_TRUE(other_in_front);
+  EXPECT_TRUE(second_quick);
+  EXPECT_EQ(second_run.exit_code, 0);
+  EXPECT_FALSE(second_run.console_seen);
+  return other_in_front && second_quick ? in_front : nullptr;
+}
+
 TEST(StartedTwice, TheSecondStartBringsTheSetupConsoleToTheFront) {
   const std::string base = make_install_folder("twice in front ü");
   place_game_binary(base);
@@ -96,19 +115,25 @@ TEST(StartedTwice, TheSecondStartBringsTheSetupConsoleToTheFront) {
   LauncherStart first = start_launcher(base, {"--first"});
   // The build's first tool runs once its console is there.
   const bool building = wait_for_tool(base);
-  HWND other = window_in_front();
-  const bool other_in_front = GetForegroundWindow() == other;
-  LauncherStart second = start_launcher(base, {"--second"});
-  const bool second_quick = launcher_ended_within(second, 1000);
-  const HWND in_front = GetForegroundWindow();
-  finish_launcher(second);
+  const HWND in_front = building ? in_front_after_second_start(base) : nullptr;
   const LauncherRun first_run = finish_launcher(first);
-  DestroyWindow(other);
   ASSERT_TRUE(building);
-  ASSERT_TRUE(other_in_front);
-  EXPECT_TRUE(second_quick);
   ASSERT_NE(first_run.console_window, 0u);
   EXPECT_EQ(reinterpret_cast<unsigned long long>(in_front), first_run.console_window);
+}
+
+TEST(StartedTwice, TheSecondStartBringsTheSetupBoxToTheFront) {
+  const std::string base = make_install_folder("twice box in front ü");  // no game data: a box
+  RunOptions options;
+  options.box_open_ms = 5000;
+  LauncherStart first = start_launcher(base, options);
+  HWND box = nullptr;
+  for (int waited = 0; !(box = visible_box_of(first.pid)) && waited < 20000; waited += 20) Sleep(20);
+  const HWND in_front = box ? in_front_after_second_start(base) : nullptr;
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(in_front, box);
+  EXPECT_EQ(first_run.box_text, failure_box(base, kNoGameDataMessage));
 }
 
 TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
