@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
 #include "platform/process_box.h"
 #include "tests/bench/bench.h"
@@ -134,6 +135,29 @@ TEST(StartedTwice, TheSecondStartBringsTheSetupBoxToTheFront) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(in_front, box);
   EXPECT_EQ(first_run.box_text, failure_box(base, kNoGameDataMessage));
+}
+
+TEST(StartedTwice, ALockThatAnEndedStartLeftAbandonedIsTakenByTheNextStart) {
+  const std::string base = make_install_folder("abandoned lock ü");
+  place_game_binary(base);
+  set_script(base, {kSlowFirstStep});
+  LauncherStart first = start_launcher(base, {"--first"});
+  const bool building = wait_for_tool(base);
+  // Held open here, as by a start that has not yet ended, the lock outlives
+  // its holder: abandoned, not gone.
+  HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, setup_lock_name(base).c_str());
+  end_launcher(first);
+  finish_launcher(first);
+  set_script(base, {});
+  const LauncherRun second = run_launcher(base, {"--second"});
+  if (lock) CloseHandle(lock);
+  ASSERT_TRUE(building);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(second.exit_code, 0) << second.screen;
+  EXPECT_TRUE(second.console_seen);
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --second"});
+  expect_one_whole_log(base);
 }
 
 TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
