@@ -8,7 +8,9 @@
 
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
+#include "launcher/startup.h"
 #include "pipeline/extraction_marker.h"
+#include "pipeline/link_and_stamp.h"
 #include "platform/files.h"
 
 // Deflate's best ratio is 1032:1; the allowance covers block and stream overhead.
@@ -110,16 +112,18 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
 }
 
 // Without the marker a cut-off extraction could not be told from a whole one,
-// so no file is written unless the marker is on the disk. An earlier stamp
-// goes too: beside vorn.exe and a game binary it would send the next start
-// down the fast path, which never looks at the marker, into half a folder.
-static void mark_or_fail(const Workspace& ws) {
-  if (mark_extraction(ws)) {
-    delete_when_free({stamp_path(ws)});
-    return;
+// so no file is written unless the marker is on the disk. A current stamp is
+// set aside meanwhile: beside vorn.exe and the game binary it would send the
+// next start down the fast path, which never looks at the marker, into half a
+// folder. A whole extraction brings it back, so the old game still starts when
+// a later step fails.
+static void mark_or_fail(const Workspace& ws, bool& stamp_set_aside) {
+  if (!mark_extraction(ws)) {
+    report("  cannot write %s\n", extraction_marker_path(ws).c_str());
+    fail_with_details("Could not extract the game from the .ipa file.");
   }
-  report("  cannot write %s\n", extraction_marker_path(ws).c_str());
-  fail_with_details("Could not extract the game from the .ipa file.");
+  if (stamp_is_current(read_file_text(stamp_path(ws)))) stamp_set_aside = true;
+  delete_when_free({stamp_path(ws)});
 }
 
 void acquire_game_data(const Workspace& ws) {
@@ -136,9 +140,11 @@ void acquire_game_data(const Workspace& ws) {
         "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
         "(Game data is not included.)");
   }
+  bool stamp_set_aside = false;
   for (const std::string& ipa : candidates) {
     report("  extracting %s\n", ipa.c_str());
-    if (extract_app(ipa, ws.app_dir, [&] { mark_or_fail(ws); })) {
+    if (extract_app(ipa, ws.app_dir, [&] { mark_or_fail(ws, stamp_set_aside); })) {
+      if (stamp_set_aside) write_stamp(ws);
       unmark_extraction(ws);
       return;
     }

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "tests/bench/bench.h"
 #include "tests/pipeline/pipeline_checks.h"
+#include "tests/pipeline/step_bench.h"
 
 namespace {
 
@@ -51,7 +52,9 @@ TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
   EXPECT_EQ(bytes, current_stamp());
 }
 
-TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
+// A failed windres links nothing, so the old game and its stamp stay; the stamp
+// goes just before the link runs, so no link, failed or cut off, leaves it.
+TEST(Stamp, FailedStepFiveKeepsTheOldStampOnlyWhenNothingWasLinked) {
   const struct {
     std::string folder, rule, message;
     bool linked;
@@ -67,10 +70,33 @@ TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
     const LauncherRun run = run_launcher(base);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.box_text, failure_box(base, c.message));
-    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), old_stamp);
+    EXPECT_EQ(path_exists(base + "\\build\\stamp.txt"), !c.linked);
+    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), c.linked ? "" : old_stamp);
     EXPECT_EQ(!link_start(base).args.empty(), c.linked);
     EXPECT_FALSE(path_exists(base + "\\vorn.exe"));
   }
+}
+
+// The old game of an install whose vorn.app went missing: a failed windres
+// leaves it startable, and the next start takes the fast path to it.
+TEST(Stamp, AFailedWindresLeavesTheOldGameToStart) {
+  const std::string base = make_install_folder("windres fails, old game ü");
+  place_built_game(base);
+  DeleteFileA((base + "\\vorn.app\\vorn").c_str());
+  write_bytes(base + "\\game.ipa", ipa_bytes(game_entries()));
+  set_script(base, {"windres.exe\t*\texit=1"});
+  const std::string old_game = read_bytes(base + "\\vorn.exe");
+  const LauncherRun failed = run_launcher(base);
+  EXPECT_EQ(failed.box_text, failure_box(base, "embedding manifest failed."));
+  EXPECT_EQ(read_bytes(base + "\\vorn.exe"), old_game);
+  EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
+
+  const LauncherRun again = run_launcher(base, {"old game"});
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_FALSE(again.console_seen);
+  const GameStart game = wait_for_game(base);
+  EXPECT_TRUE(game.started);
+  EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" old game");
 }
 
 // A stamp that cannot be written: a folder in its place, or a file that another
