@@ -375,6 +375,10 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
   return game;
 }
 
+std::vector<std::string> game_starts(const std::string& base) {
+  return bench_split(read_file_text(base + "\\game-starts.txt"), '\n');
+}
+
 std::vector<ToolStart> tool_starts(const std::string& base) {
   std::vector<ToolStart> starts;
   for (const std::string& line : bench_split(read_file_text(base + "\\bench-journal.txt"), '\n')) {

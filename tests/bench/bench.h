@@ -101,7 +101,8 @@ void end_launcher_and_tools(const LauncherStart& start, const std::string& base)
 enum class ConsoleAction {
   close,       // WM_CLOSE posted to the console window, as its close button sends
   ctrl_c,      // GenerateConsoleCtrlEvent(CTRL_C_EVENT) from a process attached to it
-  ctrl_break,  // GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT) from a process attached to it
+  ctrl_break,  // GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT) from a process attached to it;
+               // Wine 8 refuses it (ERROR_INVALID_HANDLE), so there it gives false
   key_ctrl_c,  // Ctrl+C typed: a key press written into the console's input
 };
 // Does it from a helper process attached to the launcher's console; false when
@@ -118,6 +119,8 @@ struct GameStart {
   std::string path;
 };
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms = 15000);
+// The command lines of every start of the stand-in game so far, in order.
+std::vector<std::string> game_starts(const std::string& base);
 
 // One start of a stand-in tool, from bench-journal.txt.
 struct ToolStart {
