@@ -4,6 +4,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -55,6 +56,35 @@ void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HAND
   }
 }
 
+// The whole of a file whose size the system does not know in advance, as /proc's files are.
+std::string read_to_end(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+std::vector<std::string> command_lines_naming(const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  for (const std::string& name : folder_names("Z:\\proc")) {
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = read_to_end("Z:\\proc\\" + name + "\\cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    for (const std::string& path : paths) {
+      if (command.find(path) != std::string::npos) {
+        found.push_back(command);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 void end_launcher_and_descendants(const LauncherStart& start) {
@@ -73,4 +103,18 @@ void end_launcher_and_descendants(const LauncherStart& start) {
     WaitForSingleObject(process, 10000);
     CloseHandle(process);
   }
+}
+
+std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms) {
+  // Inside base: followed by a separator, so that the bench's own files beside
+  // it (base.watch-PID) do not count.
+  std::string host = base.substr(base.find(':') + 1) + "/";
+  std::replace(host.begin(), host.end(), '\\', '/');
+  const std::vector<std::string> paths = {base + "\\", host};
+  std::vector<std::string> found = command_lines_naming(paths);
+  for (unsigned waited = 0; !found.empty() && waited < wait_ms; waited += 50) {
+    Sleep(50);
+    found = command_lines_naming(paths);
+  }
+  return found;
 }
