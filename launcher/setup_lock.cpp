@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/process_box.h"
 #include "platform/sha1.h"
 
 // Letter case folded as the file system folds it: to upper case, letter by
@@ -10,10 +11,11 @@ static std::string upper_case(const std::string& utf8) {
   const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
   std::wstring wide(length, L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, nullptr, 0, nullptr, nullptr);
+  std::wstring upper(length, L'\0');
+  LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(), length);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, nullptr, 0, nullptr, nullptr);
   std::string out(bytes, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), length, out.data(), bytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, out.data(), bytes, nullptr, nullptr);
   return out;
 }
 
@@ -50,38 +52,28 @@ void publish_setup_console(const std::string& base) {
   windows->pid = GetCurrentProcessId();
 }
 
-struct BoxSearch {
-  DWORD pid;
-  HWND box;
-};
-
-// The holder's only top-level windows are its boxes: its console window
-// belongs to the console host.
-static BOOL CALLBACK find_box(HWND window, LPARAM param) {
-  BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != search->pid || !IsWindowVisible(window)) return TRUE;
-  search->box = window;
-  return FALSE;
-}
-
-static void bring_to_front(HWND window) {
-  if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
-  SetForegroundWindow(window);
+// The holder's section, waiting a moment for a holder that has only just
+// taken the lock to show its console; null when there is none by then.
+static HANDLE open_windows_section(const std::string& base) {
+  const std::string name = windows_section_name(base);
+  for (int waited = 0;; waited += 20) {
+    HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
+    if (section || waited >= 500) return section;
+    Sleep(20);
+  }
 }
 
 void show_running_setup(const std::string& base) {
-  HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, windows_section_name(base).c_str());
-  if (!section) return;  // the holder has not shown its console yet
+  HANDLE section = open_windows_section(base);
+  if (!section) return;
   const auto* windows = static_cast<const SetupWindows*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
   if (windows && windows->pid != 0) {
-    BoxSearch search = {windows->pid, nullptr};
-    EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-    HWND console = reinterpret_cast<HWND>(windows->console);
-    if (search.box) {
-      bring_to_front(search.box);
-    } else if (console && IsWindow(console)) {
+    // The holder's box stands in front of its console while it shows one.
+    const HWND box = visible_box_of(windows->pid);
+    const HWND console = reinterpret_cast<HWND>(windows->console);
+    if (box) {
+      bring_to_front(box);
+    } else if (console) {
       bring_to_front(console);
     }
   }

@@ -192,6 +192,7 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_buttons = take_field(in, "box_buttons");
   in >> key >> flag;
   run.box_icon = flag != 0;
+  in >> key >> run.console_window;
 }
 
 LauncherStart start_launcher(const std::string& base, const RunOptions& options) {
@@ -216,6 +217,11 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   if (!started) return start;
   start.process = launcher.hProcess;
   start.pid = launcher.dwProcessId;
+  if (options.in_job) {
+    // No limits: the job only holds the launcher and everything it starts.
+    start.job = CreateJobObjectA(nullptr, nullptr);
+    AssignProcessToJobObject(start.job, launcher.hProcess);
+  }
 
   const std::string pid = std::to_string(launcher.dwProcessId);
   start.ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
@@ -225,7 +231,8 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   STARTUPINFOA plain = {};
   plain.cb = sizeof plain;
   PROCESS_INFORMATION watcher = {};
-  if (start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\"",
+  if (start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
+                        std::to_string(options.box_open_ms),
                     DETACHED_PROCESS, nullptr, plain, FALSE, watcher)) {
     CloseHandle(watcher.hThread);
     start.watcher = watcher.hProcess;
@@ -258,6 +265,8 @@ LauncherRun finish_launcher(LauncherStart& start) {
   }
   CloseHandle(start.ready);
   start.ready = nullptr;
+  if (start.job) CloseHandle(start.job);
+  start.job = nullptr;
   return run;
 }
 

@@ -56,6 +56,7 @@ struct LauncherRun {
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, each followed by '|': "OK|"
   bool box_icon = false;    // whether the box shows an icon
+  unsigned long long console_window = 0;  // the console's window (HWND) as the watcher found it
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line
@@ -67,6 +68,8 @@ struct RunOptions {
   std::string tail;         // the command-line tail
   bool without_path = false;  // start the launcher with no PATH variable
   unsigned timeout_ms = 240000;
+  bool in_job = false;  // start the launcher inside a job of the bench's, as a game client or a shell may
+  unsigned box_open_ms = 0;  // how long the watcher leaves a box open before it presses OK
 };
 
 // Starts base\VornRuckwall.exe as Explorer would (no console of its own), with a
@@ -82,6 +85,7 @@ struct LauncherStart {
   void* ready = nullptr;    // the event the watcher signals once it holds the launcher
   std::string watch_path;   // where the watcher writes what it saw
   unsigned timeout_ms = 0;
+  void* job = nullptr;      // the bench's job around the launcher, with options.in_job
 };
 
 // run_launcher in two halves: start_launcher returns once the launcher runs

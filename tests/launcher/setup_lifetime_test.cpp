@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
+#include "platform/process_box.h"
 #include "tests/bench/bench.h"
 #include "tests/launcher/launcher_checks.h"
 
@@ -46,6 +48,15 @@ void expect_one_whole_log(const std::string& base) {
   EXPECT_TRUE(ends_with(log, " s. Starting the game...\r\n")) << log;
 }
 
+// A window of the test's own in front, as the desktop or a browser is when the
+// player double-clicks the icon once more.
+HWND window_in_front() {
+  HWND window = CreateWindowExA(0, "STATIC", "in front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                nullptr, nullptr, nullptr);
+  SetForegroundWindow(window);
+  return window;
+}
+
 class StartedTwice : public testing::TestWithParam<unsigned> {};
 
 TEST_P(StartedTwice, TheSecondStartLeavesTheBuildToTheFirst) {
@@ -79,6 +90,75 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u)
                          [](const testing::TestParamInfo<unsigned>& info) {
                            return std::to_string(info.param) + "msApart";
                          });
+
+// What is in front once a second start of base has ended, after a window of
+// the test's own was: null when that window was not in front to begin with,
+// or when the second start took longer than 1 s.
+HWND in_front_after_second_start(const std::string& base) {
+  HWND other = window_in_front();
+  const bool other_in_front = GetForegroundWindow() == other;
+  LauncherStart second = start_launcher(base, {"--second"});
+  const bool second_quick = launcher_ended_within(second, 1000);
+  const HWND in_front = GetForegroundWindow();
+  const LauncherRun second_run = finish_launcher(second);
+  DestroyWindow(other);
+  EXPECT_TRUE(other_in_front);
+  EXPECT_TRUE(second_quick);
+  EXPECT_EQ(second_run.exit_code, 0);
+  EXPECT_FALSE(second_run.console_seen);
+  return other_in_front && second_quick ? in_front : nullptr;
+}
+
+TEST(StartedTwice, TheSecondStartBringsTheSetupConsoleToTheFront) {
+  const std::string base = make_install_folder("twice in front ü");
+  place_game_binary(base);
+  set_script(base, {kSlowFirstStep});
+  LauncherStart first = start_launcher(base, {"--first"});
+  // The build's first tool runs once its console is there.
+  const bool building = wait_for_tool(base);
+  const HWND in_front = building ? in_front_after_second_start(base) : nullptr;
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_TRUE(building);
+  ASSERT_NE(first_run.console_window, 0u);
+  EXPECT_EQ(reinterpret_cast<unsigned long long>(in_front), first_run.console_window);
+}
+
+TEST(StartedTwice, TheSecondStartBringsTheSetupBoxToTheFront) {
+  const std::string base = make_install_folder("twice box in front ü");  // no game data: a box
+  RunOptions options;
+  options.box_open_ms = 5000;
+  LauncherStart first = start_launcher(base, options);
+  HWND box = nullptr;
+  for (int waited = 0; !(box = visible_box_of(first.pid)) && waited < 20000; waited += 20) Sleep(20);
+  const HWND in_front = box ? in_front_after_second_start(base) : nullptr;
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(in_front, box);
+  EXPECT_EQ(first_run.box_text, failure_box(base, kNoGameDataMessage));
+}
+
+TEST(StartedTwice, ALockThatAnEndedStartLeftAbandonedIsTakenByTheNextStart) {
+  const std::string base = make_install_folder("abandoned lock ü");
+  place_game_binary(base);
+  set_script(base, {kSlowFirstStep});
+  LauncherStart first = start_launcher(base, {"--first"});
+  const bool building = wait_for_tool(base);
+  // Held open here, as by a start that has not yet ended, the lock outlives
+  // its holder: abandoned, not gone.
+  HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, setup_lock_name(base).c_str());
+  end_launcher(first);
+  finish_launcher(first);
+  set_script(base, {});
+  const LauncherRun second = run_launcher(base, {"--second"});
+  if (lock) CloseHandle(lock);
+  ASSERT_TRUE(building);
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(second.exit_code, 0) << second.screen;
+  EXPECT_TRUE(second.console_seen);
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --second"});
+  expect_one_whole_log(base);
+}
 
 TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
   const std::string one = make_install_folder("side one ü");
@@ -143,8 +223,14 @@ std::string pids(const std::vector<ToolStart>& tools) {
 
 struct Interruption {
   const char* name;
+  bool in_job;  // the launcher itself runs in a job, so its own job is one inside that
   std::function<bool(const LauncherStart& start)> act;
 };
+
+bool end_from_outside(const LauncherStart& start) {
+  end_launcher(start);
+  return true;
+}
 
 void PrintTo(const Interruption& c, std::ostream* out) { *out << c.name; }
 
@@ -155,7 +241,10 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   const std::string base = make_install_folder(std::string("interrupted ") + c.name + " ü");
   place_game_binary(base);
   set_script(base, {kHeldCompilers});
-  LauncherStart first = start_launcher(base, {"--first"});
+  RunOptions options;
+  options.tail = "--first";
+  options.in_job = c.in_job;
+  LauncherStart first = start_launcher(base, options);
   ASSERT_TRUE(first.process);
   // All started, so the launcher waits for them: under Wine a launcher ended while it
   // starts a child leaves that child half made, holding the test runner's output.
@@ -178,19 +267,19 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   const GameStart game = wait_for_game(base);
   ASSERT_TRUE(game.started);
   EXPECT_EQ(game.command_line, quoted_game(base) + " --second");
+  expect_one_whole_log(base);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Launcher, InterruptedSetup,
     testing::Values(
-        Interruption{"ConsoleClosed", [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::close); }},
-        Interruption{"CtrlC", [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::ctrl_c); }},
-        Interruption{"CtrlCTyped", [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::key_ctrl_c); }},
-        Interruption{"EndedFromOutside",
-                     [](const LauncherStart& s) {
-                       end_launcher(s);
-                       return true;
-                     }}),
+        Interruption{"ConsoleClosed", false,
+                     [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::close); }},
+        Interruption{"CtrlC", false, [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::ctrl_c); }},
+        Interruption{"CtrlCTyped", false,
+                     [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::key_ctrl_c); }},
+        Interruption{"EndedFromOutside", false, end_from_outside},
+        Interruption{"EndedFromOutsideInAJob", true, end_from_outside}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
 
 }  // namespace
