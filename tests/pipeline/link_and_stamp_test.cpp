@@ -37,6 +37,14 @@ TEST(WindresCommand, FixedTextWithRelativePaths) {
                            "recomp\\runtime\\utf8.rc -O coff -o build\\obj\\utf8_res.o");
 }
 
+// The run ended with 0 after starting the game with the tail.
+void expect_game_started(const std::string& base, const LauncherRun& run, const std::string& tail) {
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  const GameStart game = wait_for_game(base);
+  EXPECT_TRUE(game.started);
+  EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" " + tail);
+}
+
 std::string current_stamp() { return std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n"; }
 
 TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
@@ -92,11 +100,8 @@ TEST(Stamp, AFailedWindresLeavesTheOldGameToStart) {
   EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
 
   const LauncherRun again = run_launcher(base, {"old game"});
-  EXPECT_EQ(again.exit_code, 0);
   EXPECT_FALSE(again.console_seen);
-  const GameStart game = wait_for_game(base);
-  EXPECT_TRUE(game.started);
-  EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" old game");
+  expect_game_started(base, again, "old game");
 }
 
 // A stamp that cannot be written: a folder in its place, or a file that another
@@ -117,11 +122,8 @@ TEST(Stamp, UnwritableStampStillStartsTheGameAndTheNextLaunchBuildsAgain) {
       make_dirs(stamp);
     }
     const LauncherRun first = run_launcher(base, {"level 2"});
-    EXPECT_EQ(first.exit_code, 0);
     EXPECT_FALSE(first.box_seen);
-    const GameStart game = wait_for_game(base);
-    EXPECT_TRUE(game.started);
-    EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" level 2");
+    expect_game_started(base, first, "level 2");
     DeleteFileA((base + "\\game-started.txt").c_str());
 
     const std::size_t builds = starts_of(base, "windres.exe").size();
