@@ -22,6 +22,14 @@ namespace {
 const char kSlowFirstStep[] = "python.exe\temit.py\tsleep=1500\twrite=build\\gen\\lifted_a.cpp:3000"
                               "\twrite=build\\gen\\lifted_b.cpp:1000";
 
+// An install folder named name for a first launch with the slow first step.
+std::string slow_first_launch(const std::string& name) {
+  const std::string base = make_install_folder(name);
+  place_game_binary(base);
+  set_script(base, {kSlowFirstStep});
+  return base;
+}
+
 std::size_t count_of(const std::string& haystack, const std::string& text) {
   std::size_t count = 0;
   for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
@@ -61,9 +69,7 @@ class StartedTwice : public testing::TestWithParam<unsigned> {};
 
 TEST_P(StartedTwice, TheSecondStartLeavesTheBuildToTheFirst) {
   const unsigned apart_ms = GetParam();
-  const std::string base = make_install_folder("twice " + std::to_string(apart_ms) + " ms ü");
-  place_game_binary(base);
-  set_script(base, {kSlowFirstStep});
+  const std::string base = slow_first_launch("twice " + std::to_string(apart_ms) + " ms ü");
   LauncherStart first = start_launcher(base, {"--first"});
   Sleep(apart_ms);
   LauncherStart second = start_launcher(base, {"--second"});
@@ -110,9 +116,7 @@ HWND in_front_after_second_start(const std::string& base) {
 }
 
 TEST(StartedTwice, TheSecondStartBringsTheSetupConsoleToTheFront) {
-  const std::string base = make_install_folder("twice in front ü");
-  place_game_binary(base);
-  set_script(base, {kSlowFirstStep});
+  const std::string base = slow_first_launch("twice in front ü");
   LauncherStart first = start_launcher(base, {"--first"});
   // The build's first tool runs once its console is there.
   const bool building = wait_for_tool(base);
@@ -138,9 +142,7 @@ TEST(StartedTwice, TheSecondStartBringsTheSetupBoxToTheFront) {
 }
 
 TEST(StartedTwice, ALockThatAnEndedStartLeftAbandonedIsTakenByTheNextStart) {
-  const std::string base = make_install_folder("abandoned lock ü");
-  place_game_binary(base);
-  set_script(base, {kSlowFirstStep});
+  const std::string base = slow_first_launch("abandoned lock ü");
   LauncherStart first = start_launcher(base, {"--first"});
   const bool building = wait_for_tool(base);
   // Held open here, as by a start that has not yet ended, the lock outlives
@@ -161,12 +163,8 @@ TEST(StartedTwice, ALockThatAnEndedStartLeftAbandonedIsTakenByTheNextStart) {
 }
 
 TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
-  const std::string one = make_install_folder("side one ü");
-  const std::string other = make_install_folder("side other ü");
-  for (const std::string& base : {one, other}) {
-    place_game_binary(base);
-    set_script(base, {kSlowFirstStep});
-  }
+  const std::string one = slow_first_launch("side one ü");
+  const std::string other = slow_first_launch("side other ü");
   LauncherStart first = start_launcher(one, {"--one"});
   LauncherStart second = start_launcher(other, {"--other"});
   // The other folder's build has begun while the first one's still runs.
