@@ -175,13 +175,9 @@ void cut_off_compile_step(bool alone) {
 
 TEST(RealFirstLaunch, ACompileStepCutOffByAPowerLossEndsInTheGameOnTheNextStart) { cut_off_compile_step(false); }
 
-// Disabled while a known fault stands: a compiler that the launcher has
-// created suspended but not yet put into its job when the launcher is ended
-// stays suspended for good, holding its log in build\obj. Under Wine the
-// creation takes some 45 ms, so a cut-off while compilers start often lands there.
-TEST(RealFirstLaunch, DISABLED_ACompileStepCutOffByTaskManagerEndsInTheGameOnTheNextStart) {
-  cut_off_compile_step(true);
-}
+// Ended from outside while the real compilers start: a compiler just created
+// must still end with the launcher.
+TEST(RealFirstLaunch, ACompileStepCutOffByTaskManagerEndsInTheGameOnTheNextStart) { cut_off_compile_step(true); }
 
 // A kit whose step fails: the real tool's own words, under the failing run's
 // name, in the log, on the console and in the box's log; nothing of another run.
