@@ -85,19 +85,21 @@ bool path_exists(const std::string& path) {
 // deleted but still open (delete pending) gives access denied.
 static bool held(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
-bool retry_while_held(const std::function<bool()>& attempt, unsigned long& waited_ms) {
-  constexpr unsigned long kPauseMs = 10;
+unsigned long long held_file_deadline() { return GetTickCount64() + kHeldFileWaitMs; }
+
+bool retry_while_held(const std::function<bool()>& attempt, unsigned long long deadline) {
+  // The clock, not a count of sleeps: on Windows a Sleep(10) lasts some 15.6 ms.
+  constexpr DWORD kPauseMs = 10;
   while (!attempt()) {
-    if (!held(GetLastError()) || waited_ms >= kHeldFileWaitMs) return false;
+    if (!held(GetLastError()) || GetTickCount64() >= deadline) return false;
     Sleep(kPauseMs);
-    waited_ms += kPauseMs;
   }
   return true;
 }
 
 void delete_when_free(const std::vector<std::string>& paths) {
-  unsigned long waited_ms = 0;
+  const unsigned long long deadline = held_file_deadline();
   for (const std::string& path : paths) {
-    retry_while_held([&] { return DeleteFileA(path.c_str()) != 0; }, waited_ms);
+    retry_while_held([&] { return DeleteFileA(path.c_str()) != 0; }, deadline);
   }
 }

@@ -27,10 +27,13 @@ bool path_exists(const std::string& path);
 // never notice the wait.
 inline constexpr unsigned long kHeldFileWaitMs = 2000;
 
+// The GetTickCount64 tick at which a wait for held files that begins now ends.
+unsigned long long held_file_deadline();
+
 // Runs attempt until it succeeds; while it fails because something still holds
-// the file, tries again after short sleeps until waited_ms, which it adds to,
-// reaches kHeldFileWaitMs. A first attempt that succeeds costs nothing more.
-bool retry_while_held(const std::function<bool()>& attempt, unsigned long& waited_ms);
+// the file, tries again after short sleeps until the tick deadline has passed.
+// A first attempt that succeeds costs nothing more.
+bool retry_while_held(const std::function<bool()>& attempt, unsigned long long deadline);
 
 // Deletes the files, each retried while held, all within one kHeldFileWaitMs.
 void delete_when_free(const std::vector<std::string>& paths);

@@ -47,8 +47,8 @@ static std::string other_log_path(const std::string& path, int n) {
 static HANDLE create_log_file(std::string& path) {
   constexpr int kOtherNames = 9;
   HANDLE log = INVALID_HANDLE_VALUE;
-  unsigned long waited_ms = 0;
-  if (retry_while_held([&] { return (log = create_file_for_child(path)) != INVALID_HANDLE_VALUE; }, waited_ms)) {
+  if (retry_while_held([&] { return (log = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
+                       held_file_deadline())) {
     return log;
   }
   for (int n = 1; n <= kOtherNames; ++n) {

@@ -175,3 +175,37 @@ TEST(ReadFileText, GivesEveryByteOfAFileLongerThanTwoChunks) {
   EXPECT_EQ(text.size(), 10000u);
   EXPECT_TRUE(text == bytes) << "the bytes differ";
 }
+
+// ---- Waiting for a file that something holds.
+
+// An attempt that fails with ERROR_SHARING_VIOLATION until its successful call,
+// taking pause_ms each time; counts its calls.
+struct HeldAttempt {
+  int succeeds_on = 0;  // 0: never
+  DWORD pause_ms = 0;
+  int calls = 0;
+  bool operator()() {
+    ++calls;
+    Sleep(pause_ms);
+    if (calls == succeeds_on) return true;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+};
+
+TEST(RetryWhileHeld, TriesAgainUntilTheAttemptSucceeds) {
+  HeldAttempt attempt{3};
+  EXPECT_TRUE(retry_while_held(std::ref(attempt), held_file_deadline()));
+  EXPECT_EQ(attempt.calls, 3);
+}
+
+// The bound is elapsed time: attempts that take long themselves do not stretch it
+// (counting 10 ms pauses, 40 ms attempts would have waited ten seconds).
+TEST(RetryWhileHeld, GivesUpOnceTheBoundHasPassedHoweverLongEachAttemptTakes) {
+  HeldAttempt attempt{0, 40};
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(retry_while_held(std::ref(attempt), held_file_deadline()));
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_GE(elapsed, kHeldFileWaitMs);
+  EXPECT_LT(elapsed, 2 * kHeldFileWaitMs) << attempt.calls << " attempts";
+}
