@@ -41,39 +41,40 @@ static std::string other_log_path(const std::string& path, int n) {
   return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
 }
 
+// The file that takes a child's output.
+struct ChildLogFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;  // INVALID_HANDLE_VALUE when no name could be created
+  std::string path;                      // the path asked for, or the other name used instead
+};
+
 // Creates the log at path, waiting a moment while something still holds it.
-// Past the wait, the first other name that can be created is used instead and
-// path names it; INVALID_HANDLE_VALUE when no name can be created.
-static HANDLE create_log_file(std::string& path) {
+// Past the wait, the first other name that can be created is used instead.
+static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
-  HANDLE log = INVALID_HANDLE_VALUE;
-  if (retry_while_held([&] { return (log = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
+  ChildLogFile log{INVALID_HANDLE_VALUE, path};
+  if (retry_while_held([&] { return (log.handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
                        held_file_deadline())) {
     return log;
   }
   for (int n = 1; n <= kOtherNames; ++n) {
-    const std::string other = other_log_path(path, n);
-    log = create_file_for_child(other);
-    if (log != INVALID_HANDLE_VALUE) {
-      path = other;
-      return log;
-    }
+    log.path = other_log_path(path, n);
+    log.handle = create_file_for_child(log.path);
+    if (log.handle != INVALID_HANDLE_VALUE) return log;
   }
-  return INVALID_HANDLE_VALUE;
+  return ChildLogFile{INVALID_HANDLE_VALUE, path};
 }
 
 LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
                          const std::string& label) {
-  std::string used_path = log_path;
-  HANDLE log = create_log_file(used_path);
+  const ChildLogFile log = create_log_file(log_path);
 
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   // One handle for both streams keeps their texts in the order they were written.
-  startup.hStdOutput = log;
-  startup.hStdError = log;
+  startup.hStdOutput = log.handle;
+  startup.hStdError = log.handle;
 
   std::vector<char> buffer(command_line.begin(), command_line.end());
   buffer.push_back('\0');
@@ -88,21 +89,21 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   child.label = label;
   child.log_path = log_path;
   // A child without a log would lose its output, so it is not started.
-  if (log == INVALID_HANDLE_VALUE) {
+  if (log.handle == INVALID_HANDLE_VALUE) {
     report("cannot create log file: %s\n", log_path.c_str());
     report("cannot start: %s\n", command_line.c_str());
     return child;
   }
-  if (used_path != log_path) {
-    report("log file in use: %s, output captured in %s\n", log_path.c_str(), used_path.c_str());
-    child.log_path = used_path;
+  if (log.path != log_path) {
+    report("log file in use: %s, output captured in %s\n", log_path.c_str(), log.path.c_str());
+    child.log_path = log.path;
   }
 
   PROCESS_INFORMATION info = {};
   const BOOL started =
       create_process(buffer.data(), TRUE, CREATE_NO_WINDOW, nullptr, base_dir.c_str(), startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
-  CloseHandle(log);
+  CloseHandle(log.handle);
 
   if (started) {
     CloseHandle(info.hThread);
