@@ -45,17 +45,20 @@ static std::string other_log_path(const std::string& path, int n) {
 struct ChildLogFile {
   HANDLE handle = INVALID_HANDLE_VALUE;  // INVALID_HANDLE_VALUE when no name could be created
   std::string path;                      // the path asked for, or the other name used instead
+  bool held = false;                     // whether the path asked for was still held after the wait
 };
 
-// Creates the log at path, waiting a moment while something still holds it.
-// Past the wait, the first other name that can be created is used instead.
+// Creates the log at path, waiting a moment while something may still hold it.
+// Past the wait, or at once when the path cannot be created for another reason
+// (a read-only file, a folder), the first other name that can be created is used.
 static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
   ChildLogFile log{INVALID_HANDLE_VALUE, path};
-  if (retry_while_held([&] { return (log.handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
+  if (retry_while_held(path, [&] { return (log.handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
                        held_file_deadline())) {
     return log;
   }
+  log.held = may_be_held(path, GetLastError());
   for (int n = 1; n <= kOtherNames; ++n) {
     log.path = other_log_path(path, n);
     log.handle = create_file_for_child(log.path);
@@ -95,7 +98,9 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
     return child;
   }
   if (log.path != log_path) {
-    report("log file in use: %s, output captured in %s\n", log_path.c_str(), log.path.c_str());
+    report(log.held ? "log file in use: %s, output captured in %s\n"
+                    : "cannot create log file: %s, output captured in %s\n",
+           log_path.c_str(), log.path.c_str());
     child.log_path = log.path;
   }
 

@@ -219,6 +219,25 @@ TEST_F(Runner, LogHeldPastTheWaitIsCapturedUnderTheFirstFreeOtherName) {
   EXPECT_EQ(build_log_bytes(), expected_log);
 }
 
+// What no wait can free, such as a folder of the log's name, is passed over at
+// once for the first other name, and the line says so.
+TEST_F(Runner, LogThatCannotBeCreatedIsPassedOverAtOnceForTheFirstOtherName) {
+  const std::string other1 = dir_ + "\\child-1.log";
+  make_dirs(child_log());
+  script("own", "out=own output\\n");
+  LoggedProcess child;
+  const ULONGLONG start = GetTickCount64();
+  const std::string console = stdout_of([&] { child = run_logged(command("own"), child_log(), "own"); });
+  // Loosely: a wait for the folder would have taken the whole bound.
+  EXPECT_LT(GetTickCount64() - start, kHeldFileWaitMs) << "waited for a folder";
+  const std::string line = "cannot create log file: " + child_log() + ", output captured in " + other1 + "\r\n";
+  EXPECT_EQ(console, line);
+  EXPECT_EQ(child.log_path, other1);
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 0); }), "");
+  EXPECT_EQ(build_log_bytes(), "> " + command("own") + "\r\n" + line + "own output\r\n");
+  delete_when_free({other1});
+}
+
 TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
   const std::string log = dir_ + "\\no such folder\\child.log";
   script("unlogged", "out=never seen\\n");
