@@ -32,9 +32,7 @@ static HANDLE create_file_for_child(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The how-manyth other name of a log: "-N" before the extension of its file
-// name, so build\step.log gives build\step-1.log and obj\3.log obj\3-1.log.
-static std::string other_log_path(const std::string& path, int n) {
+std::string other_log_path(const std::string& path, int n) {
   const std::string::size_type name = path.rfind('\\') + 1;
   std::string::size_type dot = path.rfind('.');
   if (dot == std::string::npos || dot < name) dot = path.size();

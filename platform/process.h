@@ -29,6 +29,11 @@ int wait_logged(LoggedProcess& child);
 // holds it any more; ends the build when the command fails.
 void run_step(const std::string& command_line, const std::string& label);
 
+// The nth other name of a log, used while the log itself is held: "-N" before
+// the extension of its file name, so build\step.log gives build\step-1.log and
+// obj\3.log obj\3-1.log; a dot in a folder's name is no extension.
+std::string other_log_path(const std::string& path, int n);
+
 // A child's output as it goes into the text-mode build log: up to the first zero
 // byte, with CR LF turned into LF so that the log stores CR LF, not CR CR LF.
 std::string child_output_for_log(const std::string& output);

@@ -255,3 +255,21 @@ TEST(QuotePath, PutsThePathBetweenDoubleQuotes) {
   EXPECT_EQ(quote_path("C:\\Program Files\\Vorn Ruckwall\\vorn.exe"), "\"C:\\Program Files\\Vorn Ruckwall\\vorn.exe\"");
   EXPECT_EQ(quote_path(""), "\"\"");
 }
+
+TEST(OtherLogPath, PutsTheNumberBeforeTheExtensionOfTheFileName) {
+  const struct {
+    const char* path;
+    int n;
+    const char* other;
+  } cases[] = {
+      {"C:\\game\\build\\step.log", 1, "C:\\game\\build\\step-1.log"},
+      {"C:\\game\\build\\obj\\3.log", 1, "C:\\game\\build\\obj\\3-1.log"},
+      {"C:\\game\\build\\obj\\3.log", 9, "C:\\game\\build\\obj\\3-9.log"},
+      {"C:\\game\\step", 2, "C:\\game\\step-2"},
+      {"C:\\a.b\\step", 1, "C:\\a.b\\step-1"},
+      {"C:\\a.b\\step.log", 1, "C:\\a.b\\step-1.log"},
+      {"C:\\game\\step.old.log", 1, "C:\\game\\step.old-1.log"},
+      {"C:\\J\xC3\xBCrgen Spiel\\step.log", 3, "C:\\J\xC3\xBCrgen Spiel\\step-3.log"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(other_log_path(c.path, c.n), c.other) << c.path << " " << c.n;
+}
