@@ -154,6 +154,34 @@ TEST_F(Runner, ExitCodeWithTheTopBitSetIsNegative) {
   EXPECT_EQ(console, "\r\n--- crasher failed ---\r\n\r\n");
 }
 
+// Through run_step with the plain console stand-in, which ends as real tools do
+// (under Wine its console host holds the log a moment longer): once the step is
+// over its log is gone, whatever the child wrote.
+TEST_F(Runner, StepLogIsGoneOnceTheStepIsOver) {
+  make_dirs(dir_ + "\\build");
+  const std::string step_log = dir_ + "\\build\\step.log";
+  const std::string long_text = long_output(60);
+  const struct {
+    const char* marker;
+    std::string actions;
+    std::string logged;
+  } cases[] = {
+      {"interleave", "out=first\\n\terr=second\\n\tout=third\\n", "first\r\nsecond\r\nthird\r\n"},
+      {"silent", "exit=0", ""},
+      {"long", "out=" + escaped(long_text), with_crlf(long_text)},
+  };
+  std::string expected_log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    script(c.marker, c.actions);
+    EXPECT_EQ(stdout_of([&] { run_step(command(c.marker), c.marker); }), "");
+    EXPECT_FALSE(path_exists(step_log));
+    expected_log += "> " + command(c.marker) + "\r\n" + c.logged;
+  }
+  EXPECT_EQ(build_log_bytes(), expected_log);
+  EXPECT_TRUE(folder_names(dir_ + "\\build").empty());
+}
+
 // A real console tool ends without letting go of its output, and under Wine its
 // console host (or a process the tool left behind) holds the log a moment
 // longer: wait_logged tries to delete it once and does not wait for it.
