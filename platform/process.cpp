@@ -130,7 +130,7 @@ int wait_logged(LoggedProcess& child) {
     fputs(output.c_str(), BuildLog);
     fflush(BuildLog);
   }
-  DeleteFileA(child.log_path.c_str());
+  child.log_kept = !DeleteFileA(child.log_path.c_str());
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);
@@ -140,10 +140,9 @@ int wait_logged(LoggedProcess& child) {
 
 void run_step(const std::string& command_line, const std::string& label) {
   LoggedProcess child = run_logged(command_line, base_dir + "\\build\\step.log", label);
-  const bool started = child.process != nullptr;
   const int code = wait_logged(child);
   // Whatever still held the log when the child ended lets go soon after, and
   // nothing waits for this one step: delete it once it is free.
-  if (started) delete_when_free({child.log_path});
+  if (child.log_kept) delete_when_free({child.log_path});
   if (code != 0) fail_with_details(label + " failed.");
 }

@@ -8,6 +8,7 @@ struct LoggedProcess {
   std::string label;        // the command's short name in failure reports
   std::string log_path;     // the file that holds the child's standard output and error:
                             // the one asked for, or the other name used while that was held
+  bool log_kept = false;    // set by wait_logged when its one delete of the log failed
 };
 
 // The path between double quotes; nothing inside is escaped.
@@ -21,8 +22,8 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
                          const std::string& label);
 
 // Waits for the child, copies its output into BuildLog, deletes the log file (one
-// try: a log still held stays) and reports a failure; the exit code (1 at once
-// for a child that never started).
+// try: a log still held stays, and log_kept says so) and reports a failure; the
+// exit code (1 at once for a child that never started).
 int wait_logged(LoggedProcess& child);
 
 // Runs one command to its end with build\step.log as its log, deleted once nothing

@@ -194,8 +194,10 @@ TEST_F(Runner, LogFileGoesAtOnceWhenFreeAndStaysWhileSomethingHoldsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker);
     script(c.marker, c.actions);
-    std::string console;
-    EXPECT_EQ(run(c.marker, c.marker, console), 0);
+    LoggedProcess child = run_logged(command(c.marker), child_log(), c.marker);
+    EXPECT_FALSE(child.log_kept);
+    EXPECT_EQ(wait_logged(child), 0);
+    EXPECT_EQ(child.log_kept, !c.gone_at_once);
     EXPECT_EQ(path_exists(child_log()), !c.gone_at_once);
     delete_when_free({child_log()});
     EXPECT_FALSE(path_exists(child_log())) << "deleted once nothing holds it";
