@@ -138,8 +138,10 @@ int wait_logged(LoggedProcess& child) {
   return code;
 }
 
+std::string step_log_path() { return base_dir + "\\build\\step.log"; }
+
 void run_step(const std::string& command_line, const std::string& label) {
-  LoggedProcess child = run_logged(command_line, base_dir + "\\build\\step.log", label);
+  LoggedProcess child = run_logged(command_line, step_log_path(), label);
   const int code = wait_logged(child);
   // Whatever still held the log when the child ended lets go soon after, and
   // nothing waits for this one step: delete it once it is free.

@@ -26,6 +26,9 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
 // exit code (1 at once for a child that never started).
 int wait_logged(LoggedProcess& child);
 
+// base_dir + "\build\step.log", the log of every step that run_step runs.
+std::string step_log_path();
+
 // Runs one command to its end with build\step.log as its log, deleted once nothing
 // holds it any more; ends the build when the command fails.
 void run_step(const std::string& command_line, const std::string& label);

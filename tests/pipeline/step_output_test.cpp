@@ -159,6 +159,22 @@ TEST(StepOutput, ALingeringHolderOfAStepLogTakesNothingFromTheNextStep) {
   EXPECT_TRUE(step_logs(base).empty());
 }
 
+// The holder left by windres outlasts both waits for the step log, the delete
+// after windres and the link's start, so the link captures its output under the
+// other name; the step log itself is deleted before the build is done.
+TEST(StepOutput, AStepLogHeldUntilAfterTheLastStepIsGoneWhenTheBuildIsDone) {
+  const std::string base = make_install_folder("step log held past the link");
+  place_game_binary(base);
+  set_script(base, printing_script("", "\tlinger=5000"));
+  const LauncherRun run = run_launcher(base);
+  ASSERT_EQ(run.exit_code, 0) << run.screen;
+  const std::string line = "log file in use: " + base + "\\build\\step.log, output captured in " + base +
+                           "\\build\\step-1.log";
+  EXPECT_EQ(count_of(build_log(base), line + "\r\n"), 1u) << build_log(base);
+  expect_under_its_echo(base, kLink, {line, kLink.text});
+  EXPECT_TRUE(step_logs(base).empty());
+}
+
 // Another program holds build\step.log for the whole build: every step waits
 // for it, says so, and captures its output under the other name, which it deletes.
 TEST(StepOutput, AStepLogHeldPastTheWaitIsReplacedByAnotherNameAndSaidSo) {
