@@ -1,8 +1,10 @@
-// Watches a launcher process as a player would: reads the console it shows
-// (title and screen) while it runs, reads the text of its message box and
-// presses OK. Writes what it saw to a file when the launcher has ended.
+// Watches a launcher process as a player would: attaches to the console it
+// shows as soon as that appears and reads it (title and screen) once the
+// launcher has ended, reads the text of its message box and presses OK. Writes
+// what it saw to a file when the launcher has ended.
 // Usage: watcher.exe PID OUTFILE; signals the event "vorn-watcher-PID" once it
-// holds the process, so the starter can let the launcher run.
+// holds the process and watches for new windows, so the starter can let the
+// launcher run.
 #include <windows.h>
 
 #include <cstdio>
@@ -50,19 +52,32 @@ static std::string screen_text(HANDLE out) {
   return text;
 }
 
-static void read_console(DWORD pid, Seen& seen) {
-  if (!AttachConsole(pid)) return;
+// The console this watcher is attached to: its title and screen.
+static void read_console(Seen& seen) {
   HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (out != INVALID_HANDLE_VALUE) {
-    seen.console = true;
-    char title[1024] = {};
-    if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
-    const std::string screen = screen_text(out);
-    if (!screen.empty()) seen.screen = screen;
-    CloseHandle(out);
-  }
-  FreeConsole();
+  if (out == INVALID_HANDLE_VALUE) return;
+  seen.console = true;
+  char title[1024] = {};
+  if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
+  seen.screen = screen_text(out);
+  CloseHandle(out);
+}
+
+// The launcher whose console is sought, and whether this watcher is attached to it.
+struct ConsoleWatch {
+  DWORD pid = 0;
+  bool attached = false;
+};
+static ConsoleWatch console_watch;
+
+// Called for every window created on the desktop. The launcher's console exists
+// before its window does, so that window's creation is the moment to attach;
+// any other window costs one failed try. Attached, the watcher keeps the console
+// alive past the launcher's FreeConsole and reads it whole once the launcher has
+// ended: nothing depends on when a sample happens to be taken.
+static void CALLBACK on_window_created(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG, DWORD, DWORD) {
+  if (object == OBJID_WINDOW && !console_watch.attached) console_watch.attached = AttachConsole(console_watch.pid) != 0;
 }
 
 struct BoxSearch {
@@ -113,31 +128,36 @@ int main(int argc, char** argv) {
   FreeConsole();
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  console_watch.pid = pid;
+  // Out of context: the events come as messages to this thread, in order, none lost.
+  SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, on_window_created, 0, 0, WINEVENT_OUTOFCONTEXT);
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("vorn-watcher-" + std::string(argv[1])).c_str());
   if (ready) SetEvent(ready);
   if (!process) return 3;
 
   Seen seen;
-  int tick = 0;
-  while (WaitForSingleObject(process, 25) == WAIT_TIMEOUT) {
+  // The box waits for OK, so looking for it now and then cannot miss it.
+  while (MsgWaitForMultipleObjects(1, &process, FALSE, 25, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     BoxSearch search = {pid, nullptr};
     EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-    if (search.box) {
-      if (!seen.box) {
-        char text[8192] = {};
-        GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
-        char title[256] = {};
-        GetWindowTextA(search.box, title, sizeof title);
-        seen.box = true;
-        seen.box_text = text;
-        seen.box_title = title;
-        EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&seen));
-        read_console(pid, seen);  // the error is on screen behind the box
-      }
-      PostMessageA(search.box, WM_COMMAND, IDOK, 0);
-    } else if (++tick % 4 == 0) {
-      read_console(pid, seen);
+    if (!search.box) continue;
+    if (!seen.box) {
+      char text[8192] = {};
+      GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
+      char title[256] = {};
+      GetWindowTextA(search.box, title, sizeof title);
+      seen.box = true;
+      seen.box_text = text;
+      seen.box_title = title;
+      EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&seen));
     }
+    PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+  }
+  if (console_watch.attached) {
+    read_console(seen);
+    FreeConsole();
   }
 
   FILE* file = fopen(argv[2], "wb");
