@@ -191,8 +191,7 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_title = take_field(in, "box_title");
   run.box_text = take_field(in, "box_text");
   run.box_buttons = take_field(in, "box_buttons");
-  in >> key >> flag;
-  run.box_icon = flag != 0;
+  run.box_icon = take_field(in, "box_icon");
 }
 
 LauncherRun run_launcher(const std::string& base, const RunOptions& options) {

@@ -7,6 +7,7 @@
 // launcher run.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,7 @@ struct Seen {
   std::string box_title;
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, in window order, each followed by '|'
-  bool box_icon = false;    // whether the box shows an icon
+  std::string box_icon;     // the system icon the box shows ("error", "warning"...), empty for none
 };
 
 static std::string utf8_of(const wchar_t* text, int length) {
@@ -98,9 +99,106 @@ static BOOL CALLBACK find_box(HWND window, LPARAM param) {
   return TRUE;
 }
 
+// The icons a message box can show, by the names the watcher reports.
+struct SystemIcon {
+  const char* name;
+  LPCSTR id;
+};
+static const SystemIcon kSystemIcons[] = {
+    {"error", IDI_ERROR}, {"warning", IDI_WARNING}, {"information", IDI_INFORMATION}, {"question", IDI_QUESTION}};
+
+// The 32-bit pixels of a width x height area of source at (x, y); with an icon,
+// the area first filled with background and the icon drawn on it instead.
+static std::vector<DWORD> pixels(HDC source, int x, int y, int width, int height, HICON icon, DWORD background) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<DWORD> result;
+  if (!bitmap) {
+    DeleteDC(memory);
+    return result;
+  }
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  if (icon) {
+    std::fill(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + width * height, background);
+    DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+  } else {
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  }
+  GdiFlush();
+  result.assign(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + width * height);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return result;
+}
+
+static unsigned long long difference(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  unsigned long long sum = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) sum += std::abs(int((a[i] >> shift) & 0xff) - int((b[i] >> shift) & 0xff));
+  }
+  return sum;
+}
+
+// Whether this box is what the screen shows at the point.
+static bool box_on_top(HWND box, POINT point) { return GetAncestor(WindowFromPoint(point), GA_ROOT) == box; }
+
+// Which system icon the icon control shows: the handle the box holds lives in the
+// launcher's process, so the control's pixels on the screen are compared with
+// each system icon drawn here on the same background. Boxes of other launchers
+// may lie on top, so this box is raised until it shows and has been painted.
+static std::string icon_shown(HWND box, HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  const int width = client.right, height = client.bottom;
+  POINT origin = {0, 0};
+  ClientToScreen(control, &origin);
+  const POINT centre = {origin.x + width / 2, origin.y + height / 2};
+  HDC screen = GetDC(nullptr);
+  std::string name;
+  for (int attempt = 0; attempt < 250 && name.empty() && width > 0 && height > 0; ++attempt) {
+    if (!box_on_top(box, centre)) {
+      SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      Sleep(20);
+      continue;
+    }
+    const std::vector<DWORD> shown = pixels(screen, origin.x, origin.y, width, height, nullptr, 0);
+    // Not painted yet while all of it is one colour; seen through another box when that moved on top.
+    if (shown.empty() || std::count(shown.begin(), shown.end(), shown[0]) == static_cast<long>(shown.size()) ||
+        !box_on_top(box, centre)) {
+      Sleep(20);
+      continue;
+    }
+    unsigned long long nearest = ~0ull;
+    for (const SystemIcon& icon : kSystemIcons) {
+      const unsigned long long d = difference(shown, pixels(nullptr, 0, 0, width, height, LoadIconA(nullptr, icon.id), shown[0]));
+      if (d < nearest) {
+        nearest = d;
+        name = icon.name;
+      }
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return name;
+}
+
+struct BoxControls {
+  HWND box;
+  Seen* seen;
+};
+
 // MessageBox's icon is the static control 0x0440; it holds no icon when the style names none.
 static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
-  Seen* seen = reinterpret_cast<Seen*>(param);
+  BoxControls* controls = reinterpret_cast<BoxControls*>(param);
+  Seen* seen = controls->seen;
   char cls[64] = {};
   GetClassNameA(control, cls, sizeof cls);
   if (std::string(cls) == "Button") {
@@ -112,7 +210,7 @@ static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
   // Answered by the launcher's thread, inside its box; a hung one is not waited for.
   if (GetDlgCtrlID(control) == 0x0440 &&
       SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) && icon != 0) {
-    seen->box_icon = true;
+    seen->box_icon = icon_shown(controls->box, control);
   }
   return TRUE;
 }
@@ -151,7 +249,8 @@ int main(int argc, char** argv) {
       seen.box = true;
       seen.box_text = text;
       seen.box_title = title;
-      EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&seen));
+      BoxControls controls = {search.box, &seen};
+      EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&controls));
     }
     PostMessageA(search.box, WM_COMMAND, IDOK, 0);
   }
@@ -169,7 +268,7 @@ int main(int argc, char** argv) {
   put(file, "box_title", seen.box_title);
   put(file, "box_text", seen.box_text);
   put(file, "box_buttons", seen.box_buttons);
-  fprintf(file, "box_icon %d\n", seen.box_icon ? 1 : 0);
+  put(file, "box_icon", seen.box_icon);
   fclose(file);
   return 0;
 }
