@@ -193,9 +193,12 @@ struct HeldAttempt {
   }
 };
 
+// A sharing violation counts as held whatever the path, so the attempts name a file that is not there.
+static const char kNoFile[] = "C:\\no such folder\\held.log";
+
 TEST(RetryWhileHeld, TriesAgainUntilTheAttemptSucceeds) {
   HeldAttempt attempt{3};
-  EXPECT_TRUE(retry_while_held("unused", std::ref(attempt), held_file_deadline()));
+  EXPECT_TRUE(retry_while_held(kNoFile, std::ref(attempt), held_file_deadline()));
   EXPECT_EQ(attempt.calls, 3);
 }
 
@@ -204,7 +207,7 @@ TEST(RetryWhileHeld, TriesAgainUntilTheAttemptSucceeds) {
 TEST(RetryWhileHeld, GivesUpOnceTheBoundHasPassedHoweverLongEachAttemptTakes) {
   HeldAttempt attempt{0, 40};
   const ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(retry_while_held("unused", std::ref(attempt), held_file_deadline()));
+  EXPECT_FALSE(retry_while_held(kNoFile, std::ref(attempt), held_file_deadline()));
   const ULONGLONG elapsed = GetTickCount64() - start;
   EXPECT_GE(elapsed, kHeldFileWaitMs);
   EXPECT_LT(elapsed, 2 * kHeldFileWaitMs) << attempt.calls << " attempts";
