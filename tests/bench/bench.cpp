@@ -214,17 +214,18 @@ LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
     CloseHandle(nul);
     return run;
   }
-  CloseHandle(nul);
 
   const std::string pid = std::to_string(launcher.dwProcessId);
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
   const std::string watch_path = base + ".watch";
   DeleteFileA(watch_path.c_str());
-  STARTUPINFOA plain = {};
-  plain.cb = sizeof plain;
   PROCESS_INFORMATION watcher = {};
+  // Its standard handles on NUL too: Wine's desktop process, which the first
+  // program that needs the desktop starts and which outlives the test, takes
+  // that program's standard error, and the test's own would keep CTest waiting.
   const bool watching = start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + watch_path + "\"",
-                                      DETACHED_PROCESS, nullptr, plain, FALSE, watcher);
+                                      DETACHED_PROCESS, nullptr, startup, TRUE, watcher);
+  CloseHandle(nul);
   if (watching) WaitForSingleObject(ready, 10000);
   ResumeThread(launcher.hThread);
   CloseHandle(launcher.hThread);
