@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
+#include "platform/system_dll.h"
+
 void show_error_box(const std::string& text) {
   // Loading user32 sets up the display connection, which a start that shows no
-  // box should not pay for; and only the system folder is searched, so a
-  // user32.dll put next to the launcher is never loaded.
-  HMODULE user32 = LoadLibraryExA("user32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // box should not pay for; and a user32.dll put next to the launcher is never loaded.
+  HMODULE user32 = load_system_dll("user32.dll");
   if (!user32) return;
   using MessageBoxFunction = int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT);
   const auto message_box = reinterpret_cast<MessageBoxFunction>(

@@ -14,6 +14,7 @@
 #include "pipeline/version_check.h"
 #include "pipeline/workspace.h"
 #include "platform/files.h"
+#include "platform/process.h"
 
 std::string path_with_compilers(const std::string& toolchain_dir, const std::string& old_path) {
   return toolchain_dir + "\\gcc\\bin;" + old_path;
@@ -46,5 +47,8 @@ void build_game() {
 
   remove_tree(ws.obj_dir);
   remove_tree(ws.gen_dir);
+  // A step log held past the wait sent the later steps to another name, and
+  // nothing has tried it since: a successful build leaves none.
+  delete_when_free({step_log_path()});
   report("Done in %lu s. Starting the game...\n", elapsed_seconds(start_tick, GetTickCount()));
 }

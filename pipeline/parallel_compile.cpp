@@ -41,7 +41,7 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
   std::size_t next = 0;
   std::size_t finished = 0;
   bool failed = false;
-  std::vector<std::string> ended_logs;  // of the jobs that ran
+  std::vector<std::string> kept_logs;  // of the jobs whose first delete failed
   while (!running.empty() || (!failed && next < total)) {
     while (!failed && next < total && running.size() < static_cast<std::size_t>(compilers)) {
       const CompileJob& job = jobs[next];
@@ -50,8 +50,8 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
       ++next;
     }
     const std::size_t ended = wait_for_any(running);
-    if (running[ended].process) ended_logs.push_back(running[ended].log_path);
     if (wait_logged(running[ended]) != 0) failed = true;
+    if (running[ended].log_kept) kept_logs.push_back(running[ended].log_path);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     ++finished;
     // The counter rewrites one console line and never reaches the log.
@@ -62,8 +62,10 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
   if (BuildLog) fprintf(BuildLog, "  %zu/%zu compiled\n", finished, total);
 
   // wait_logged's one try to delete a log may come while something still holds
-  // it; the compilers were not held up for that, and now nothing runs.
-  delete_when_free(ended_logs);
+  // it; the compilers were not held up for that, and now nothing runs. Only
+  // those logs are tried again: under Wine each delete of a name that is gone
+  // reads the whole folder.
+  delete_when_free(kept_logs);
   if (failed) fail_with_details("Compiling the game failed.");
   return jobs;
 }

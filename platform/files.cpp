@@ -81,23 +81,34 @@ bool path_exists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// A file open without delete sharing gives a sharing violation; one that is
-// deleted but still open (delete pending) gives access denied.
-static bool held(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+// A file open without delete sharing gives a sharing violation. Access denied
+// comes from a file whose delete is pending (held open by whoever deleted it),
+// but just as well from a read-only file or a folder, which no wait changes.
+bool may_be_held(const std::string& path, unsigned long error) {
+  if (error == ERROR_SHARING_VIOLATION) return true;
+  if (error != ERROR_ACCESS_DENIED) return false;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  SetLastError(error);
+  // A name whose delete is pending answers no attributes on Windows.
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  return (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
 
-bool retry_while_held(const std::function<bool()>& attempt, unsigned long& waited_ms) {
-  constexpr unsigned long kPauseMs = 10;
+unsigned long long held_file_deadline() { return GetTickCount64() + kHeldFileWaitMs; }
+
+bool retry_while_held(const std::string& path, const std::function<bool()>& attempt, unsigned long long deadline) {
+  // The clock, not a count of sleeps: on Windows a Sleep(10) lasts some 15.6 ms.
+  constexpr DWORD kPauseMs = 10;
   while (!attempt()) {
-    if (!held(GetLastError()) || waited_ms >= kHeldFileWaitMs) return false;
+    if (!may_be_held(path, GetLastError()) || GetTickCount64() >= deadline) return false;
     Sleep(kPauseMs);
-    waited_ms += kPauseMs;
   }
   return true;
 }
 
 void delete_when_free(const std::vector<std::string>& paths) {
-  unsigned long waited_ms = 0;
+  const unsigned long long deadline = held_file_deadline();
   for (const std::string& path : paths) {
-    retry_while_held([&] { return DeleteFileA(path.c_str()) != 0; }, waited_ms);
+    retry_while_held(path, [&] { return DeleteFileA(path.c_str()) != 0; }, deadline);
   }
 }

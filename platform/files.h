@@ -27,10 +27,20 @@ bool path_exists(const std::string& path);
 // never notice the wait.
 inline constexpr unsigned long kHeldFileWaitMs = 2000;
 
-// Runs attempt until it succeeds; while it fails because something still holds
-// the file, tries again after short sleeps until waited_ms, which it adds to,
-// reaches kHeldFileWaitMs. A first attempt that succeeds costs nothing more.
-bool retry_while_held(const std::function<bool()>& attempt, unsigned long& waited_ms);
+// The GetTickCount64 tick at which a wait for held files that begins now ends.
+unsigned long long held_file_deadline();
+
+// Whether an attempt on path that failed with error (from GetLastError) may
+// succeed later: a sharing violation, or access denied to something that is
+// neither read-only nor a folder (which is what a file whose delete is still
+// pending answers). Leaves the last error as it was.
+bool may_be_held(const std::string& path, unsigned long error);
+
+// Runs attempt, an operation on path, until it succeeds; while it fails in a way
+// that may_be_held, tries again after short sleeps until the tick deadline has
+// passed. A first attempt that succeeds costs nothing more; after a failure the
+// last error is the last attempt's.
+bool retry_while_held(const std::string& path, const std::function<bool()>& attempt, unsigned long long deadline);
 
 // Deletes the files, each retried while held, all within one kHeldFileWaitMs.
 void delete_when_free(const std::vector<std::string>& paths);

@@ -33,48 +33,50 @@ static HANDLE create_file_for_child(const std::string& path) {
                      FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// The how-manyth other name of a log: "-N" before the extension of its file
-// name, so build\step.log gives build\step-1.log and obj\3.log obj\3-1.log.
-static std::string other_log_path(const std::string& path, int n) {
+std::string other_log_path(const std::string& path, int n) {
   const std::string::size_type name = path.rfind('\\') + 1;
   std::string::size_type dot = path.rfind('.');
   if (dot == std::string::npos || dot < name) dot = path.size();
   return path.substr(0, dot) + "-" + std::to_string(n) + path.substr(dot);
 }
 
-// Creates the log at path, waiting a moment while something still holds it.
-// Past the wait, the first other name that can be created is used instead and
-// path names it; INVALID_HANDLE_VALUE when no name can be created.
-static HANDLE create_log_file(std::string& path) {
+// The file that takes a child's output.
+struct ChildLogFile {
+  HANDLE handle = INVALID_HANDLE_VALUE;  // INVALID_HANDLE_VALUE when no name could be created
+  std::string path;                      // the path asked for, or the other name used instead
+  bool held = false;                     // whether the path asked for was still held after the wait
+};
+
+// Creates the log at path, waiting a moment while something may still hold it.
+// Past the wait, or at once when the path cannot be created for another reason
+// (a read-only file, a folder), the first other name that can be created is used.
+static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
-  HANDLE log = INVALID_HANDLE_VALUE;
-  unsigned long waited_ms = 0;
-  if (retry_while_held([&] { return (log = create_file_for_child(path)) != INVALID_HANDLE_VALUE; }, waited_ms)) {
+  ChildLogFile log{INVALID_HANDLE_VALUE, path};
+  if (retry_while_held(path, [&] { return (log.handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
+                       held_file_deadline())) {
     return log;
   }
+  log.held = may_be_held(path, GetLastError());
   for (int n = 1; n <= kOtherNames; ++n) {
-    const std::string other = other_log_path(path, n);
-    log = create_file_for_child(other);
-    if (log != INVALID_HANDLE_VALUE) {
-      path = other;
-      return log;
-    }
+    log.path = other_log_path(path, n);
+    log.handle = create_file_for_child(log.path);
+    if (log.handle != INVALID_HANDLE_VALUE) return log;
   }
-  return INVALID_HANDLE_VALUE;
+  return ChildLogFile{INVALID_HANDLE_VALUE, path};
 }
 
 LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
                          const std::string& label) {
-  std::string used_path = log_path;
-  HANDLE log = create_log_file(used_path);
+  const ChildLogFile log = create_log_file(log_path);
 
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   // One handle for both streams keeps their texts in the order they were written.
-  startup.hStdOutput = log;
-  startup.hStdError = log;
+  startup.hStdOutput = log.handle;
+  startup.hStdError = log.handle;
 
   std::vector<char> buffer(command_line.begin(), command_line.end());
   buffer.push_back('\0');
@@ -89,21 +91,23 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   child.label = label;
   child.log_path = log_path;
   // A child without a log would lose its output, so it is not started.
-  if (log == INVALID_HANDLE_VALUE) {
+  if (log.handle == INVALID_HANDLE_VALUE) {
     report("cannot create log file: %s\n", log_path.c_str());
     report("cannot start: %s\n", command_line.c_str());
     return child;
   }
-  if (used_path != log_path) {
-    report("log file in use: %s, output captured in %s\n", log_path.c_str(), used_path.c_str());
-    child.log_path = used_path;
+  if (log.path != log_path) {
+    report(log.held ? "log file in use: %s, output captured in %s\n"
+                    : "cannot create log file: %s, output captured in %s\n",
+           log_path.c_str(), log.path.c_str());
+    child.log_path = log.path;
   }
 
   PROCESS_INFORMATION info = {};
   const BOOL started = create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | kChildJobFlags, nullptr,
                                       base_dir.c_str(), startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
-  CloseHandle(log);
+  CloseHandle(log.handle);
 
   if (started) {
     // Into the job before it runs: then none of its code runs outside it.
@@ -129,7 +133,7 @@ int wait_logged(LoggedProcess& child) {
     fputs(output.c_str(), BuildLog);
     fflush(BuildLog);
   }
-  DeleteFileA(child.log_path.c_str());
+  child.log_kept = !DeleteFileA(child.log_path.c_str());
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);
@@ -137,12 +141,13 @@ int wait_logged(LoggedProcess& child) {
   return code;
 }
 
+std::string step_log_path() { return base_dir + "\\build\\step.log"; }
+
 void run_step(const std::string& command_line, const std::string& label) {
-  LoggedProcess child = run_logged(command_line, base_dir + "\\build\\step.log", label);
-  const bool started = child.process != nullptr;
+  LoggedProcess child = run_logged(command_line, step_log_path(), label);
   const int code = wait_logged(child);
   // Whatever still held the log when the child ended lets go soon after, and
   // nothing waits for this one step: delete it once it is free.
-  if (started) delete_when_free({child.log_path});
+  if (child.log_kept) delete_when_free({child.log_path});
   if (code != 0) fail_with_details(label + " failed.");
 }

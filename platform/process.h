@@ -8,6 +8,7 @@ struct LoggedProcess {
   std::string label;        // the command's short name in failure reports
   std::string log_path;     // the file that holds the child's standard output and error:
                             // the one asked for, or the other name used while that was held
+  bool log_kept = false;    // set by wait_logged when its one delete of the log failed
 };
 
 // The path between double quotes; nothing inside is escaped.
@@ -21,13 +22,21 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
                          const std::string& label);
 
 // Waits for the child, copies its output into BuildLog, deletes the log file (one
-// try: a log still held stays) and reports a failure; the exit code (1 at once
-// for a child that never started).
+// try: a log still held stays, and log_kept says so) and reports a failure; the
+// exit code (1 at once for a child that never started).
 int wait_logged(LoggedProcess& child);
+
+// base_dir + "\build\step.log", the log of every step that run_step runs.
+std::string step_log_path();
 
 // Runs one command to its end with build\step.log as its log, deleted once nothing
 // holds it any more; ends the build when the command fails.
 void run_step(const std::string& command_line, const std::string& label);
+
+// The nth other name of a log, used while the log itself is held: "-N" before
+// the extension of its file name, so build\step.log gives build\step-1.log and
+// obj\3.log obj\3-1.log; a dot in a folder's name is no extension.
+std::string other_log_path(const std::string& path, int n);
 
 // A child's output as it goes into the text-mode build log: up to the first zero
 // byte, with CR LF turned into LF so that the log stores CR LF, not CR CR LF.

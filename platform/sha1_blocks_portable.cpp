@@ -27,8 +27,8 @@ inline std::uint32_t schedule(std::uint32_t w[16]) {
 
 // Round T, with the state words named by the caller as they stand in this round.
 template <int T>
-inline void round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
-                  std::uint32_t w[16]) {
+inline void sha1_round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint32_t d, std::uint32_t& e,
+                       std::uint32_t w[16]) {
   std::uint32_t f, k;
   if constexpr (T < 20) {
     f = d ^ (b & (c ^ d));
@@ -51,11 +51,11 @@ inline void round(std::uint32_t a, std::uint32_t& b, std::uint32_t c, std::uint3
 template <int T>
 inline void five_rounds(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, std::uint32_t& e,
                         std::uint32_t w[16]) {
-  round<T>(a, b, c, d, e, w);
-  round<T + 1>(e, a, b, c, d, w);
-  round<T + 2>(d, e, a, b, c, w);
-  round<T + 3>(c, d, e, a, b, w);
-  round<T + 4>(b, c, d, e, a, w);
+  sha1_round<T>(a, b, c, d, e, w);
+  sha1_round<T + 1>(e, a, b, c, d, w);
+  sha1_round<T + 2>(d, e, a, b, c, w);
+  sha1_round<T + 3>(c, d, e, a, b, w);
+  sha1_round<T + 4>(b, c, d, e, a, w);
 }
 
 template <int... Group>

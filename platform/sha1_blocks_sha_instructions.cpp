@@ -1,7 +1,6 @@
-// SHA-1 with the CPU's SHA instructions (SHA-NI): each sha1rnds4 runs four
-// rounds, sha1msg1, sha1msg2 and a XOR extend the message schedule four words at
-// a time. Only this file is compiled for those instructions; the choice is made
-// at run time, so the launcher still runs on CPUs without them.
+// SHA-1 with the CPU's SHA instructions (SHA-NI). Only this file is compiled for
+// those instructions; the choice is made at run time, so the launcher still runs
+// on CPUs without them.
 #include <cpuid.h>
 #include <immintrin.h>
 
@@ -13,8 +12,16 @@
 
 namespace {
 
-// Rounds 4G to 4G + 3. message[G % 4] holds their four words; e[G % 2] gets the
-// E value for them, e[(G + 1) % 2] keeps abcd for the next group's E.
+// Rounds 4G to 4G + 3, G = 0 to 19, as FIPS 180-4 (6.1.2) has them:
+// - sha1rnds4 runs them with function G / 5: Ch for rounds 0-19, Parity, Maj, Parity.
+// - Their words W[4G..4G+3] are in message[G % 4]. Group 0 adds E to its words;
+//   each later group's E is the A of four rounds before rotated by 30, which
+//   sha1nexte takes from the abcd kept in e[G % 2] and adds to the words; the
+//   current abcd is kept in e[(G + 1) % 2] for the next group.
+// - W[t] = ROTL1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]) for groups 4 to 19, four words
+//   at a time in the slot that group uses: sha1msg1 in group G - 3 gives
+//   W[t-16] ^ W[t-14], the XOR in group G - 2 adds W[t-8], and sha1msg2 in group
+//   G - 1 adds W[t-3] and rotates.
 template <int G>
 VORN_SHA_TARGET inline void four_rounds(__m128i& abcd, __m128i e[2], __m128i message[4]) {
   if constexpr (G == 0) {
@@ -23,7 +30,6 @@ VORN_SHA_TARGET inline void four_rounds(__m128i& abcd, __m128i e[2], __m128i mes
     e[G % 2] = _mm_sha1nexte_epu32(e[G % 2], message[G % 4]);
   }
   e[(G + 1) % 2] = abcd;
-  // The words of group G + 1 are complete once those of group G are known.
   if constexpr (G >= 3 && G <= 18) message[(G + 1) % 4] = _mm_sha1msg2_epu32(message[(G + 1) % 4], message[G % 4]);
   abcd = _mm_sha1rnds4_epu32(abcd, e[G % 2], G / 5);
   if constexpr (G >= 1 && G <= 16) message[(G + 3) % 4] = _mm_sha1msg1_epu32(message[(G + 3) % 4], message[G % 4]);

@@ -190,8 +190,7 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_title = take_field(in, "box_title");
   run.box_text = take_field(in, "box_text");
   run.box_buttons = take_field(in, "box_buttons");
-  in >> key >> flag;
-  run.box_icon = flag != 0;
+  run.box_icon = take_field(in, "box_icon");
   in >> key >> run.console_window;
 }
 
@@ -213,8 +212,10 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   PROCESS_INFORMATION launcher = {};
   const bool started = start_process(command, DETACHED_PROCESS | CREATE_SUSPENDED,
                                      options.without_path ? environment.c_str() : nullptr, startup, TRUE, launcher);
-  CloseHandle(nul);
-  if (!started) return start;
+  if (!started) {
+    CloseHandle(nul);
+    return start;
+  }
   start.process = launcher.hProcess;
   start.pid = launcher.dwProcessId;
   if (options.in_job) {
@@ -228,12 +229,15 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   // One file a start: two starts of one install folder may run at once.
   start.watch_path = base + ".watch-" + pid;
   DeleteFileA(start.watch_path.c_str());
-  STARTUPINFOA plain = {};
-  plain.cb = sizeof plain;
   PROCESS_INFORMATION watcher = {};
-  if (start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
-                        std::to_string(options.box_open_ms),
-                    DETACHED_PROCESS, nullptr, plain, FALSE, watcher)) {
+  // Its standard handles on NUL too: Wine's desktop process, which the first
+  // program that needs the desktop starts and which outlives the test, takes
+  // that program's standard error, and the test's own would keep CTest waiting.
+  const bool watching = start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" +
+                                          start.watch_path + "\" " + std::to_string(options.box_open_ms),
+                                      DETACHED_PROCESS, nullptr, startup, TRUE, watcher);
+  CloseHandle(nul);
+  if (watching) {
     CloseHandle(watcher.hThread);
     start.watcher = watcher.hProcess;
     WaitForSingleObject(start.ready, 10000);

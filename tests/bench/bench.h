@@ -55,7 +55,8 @@ struct LauncherRun {
   std::string box_title;
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, each followed by '|': "OK|"
-  bool box_icon = false;    // whether the box shows an icon
+  std::string box_icon;     // the system icon the box shows: "error", "warning", "information",
+                            // "question"; empty for none
   unsigned long long console_window = 0;  // the console's window (HWND) as the watcher found it
 };
 

@@ -1,11 +1,14 @@
-// Watches a launcher process as a player would: reads the console it shows
-// (title and screen) while it runs, reads the text of its message box and
-// presses OK. Writes what it saw to a file when the launcher has ended.
+// Watches a launcher process as a player would: attaches to the console it
+// shows as soon as that appears and reads it (title and screen) once the
+// launcher has ended, reads the text of its message box and presses OK. Writes
+// what it saw to a file when the launcher has ended.
 // Usage: watcher.exe PID OUTFILE [BOX_MS]; signals the event "vorn-watcher-PID"
-// once it holds the process, so the starter can let the launcher run. With
-// BOX_MS it reads the box at once but presses OK only BOX_MS after it appeared.
+// once it holds the process and watches for new windows, so the starter can let
+// the launcher run. With BOX_MS it reads the box at once but presses OK only
+// BOX_MS after it appeared.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,7 +25,7 @@ struct Seen {
   std::string box_title;
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, in window order, each followed by '|'
-  bool box_icon = false;    // whether the box shows an icon
+  std::string box_icon;     // the system icon the box shows ("error", "warning"...), empty for none
   unsigned long long console_window = 0;
 };
 
@@ -53,25 +56,135 @@ static std::string screen_text(HANDLE out) {
   return text;
 }
 
-static void read_console(DWORD pid, Seen& seen) {
-  if (!AttachConsole(pid)) return;
+// The console this watcher is attached to: its title and screen.
+static void read_console(Seen& seen) {
   HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (out != INVALID_HANDLE_VALUE) {
-    seen.console = true;
-    seen.console_window = reinterpret_cast<unsigned long long>(GetConsoleWindow());
-    char title[1024] = {};
-    if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
-    const std::string screen = screen_text(out);
-    if (!screen.empty()) seen.screen = screen;
-    CloseHandle(out);
-  }
-  FreeConsole();
+  if (out == INVALID_HANDLE_VALUE) return;
+  seen.console = true;
+  seen.console_window = reinterpret_cast<unsigned long long>(GetConsoleWindow());
+  char title[1024] = {};
+  if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
+  seen.screen = screen_text(out);
+  CloseHandle(out);
 }
+
+// The launcher whose console is sought, and whether this watcher is attached to it.
+struct ConsoleWatch {
+  DWORD pid = 0;
+  bool attached = false;
+};
+static ConsoleWatch console_watch;
+
+// Called for every window created on the desktop. The launcher's console exists
+// before its window does, so that window's creation is the moment to attach;
+// any other window costs one failed try. Attached, the watcher keeps the console
+// alive past the launcher's FreeConsole and reads it whole once the launcher has
+// ended: nothing depends on when a sample happens to be taken.
+static void CALLBACK on_window_created(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG, DWORD, DWORD) {
+  if (object == OBJID_WINDOW && !console_watch.attached) console_watch.attached = AttachConsole(console_watch.pid) != 0;
+}
+
+// The icons a message box can show, by the names the watcher reports.
+struct SystemIcon {
+  const char* name;
+  LPCSTR id;
+};
+static const SystemIcon kSystemIcons[] = {
+    {"error", IDI_ERROR}, {"warning", IDI_WARNING}, {"information", IDI_INFORMATION}, {"question", IDI_QUESTION}};
+
+// The 32-bit pixels of a width x height area of source at (x, y); with an icon,
+// the area first filled with background and the icon drawn on it instead.
+static std::vector<DWORD> pixels(HDC source, int x, int y, int width, int height, HICON icon, DWORD background) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC memory = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  std::vector<DWORD> result;
+  if (!bitmap) {
+    DeleteDC(memory);
+    return result;
+  }
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  if (icon) {
+    std::fill(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + width * height, background);
+    DrawIconEx(memory, 0, 0, icon, width, height, 0, nullptr, DI_NORMAL);
+  } else {
+    BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
+  }
+  GdiFlush();
+  result.assign(static_cast<DWORD*>(bits), static_cast<DWORD*>(bits) + width * height);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  return result;
+}
+
+static unsigned long long difference(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  unsigned long long sum = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    for (int shift = 0; shift < 24; shift += 8) sum += std::abs(int((a[i] >> shift) & 0xff) - int((b[i] >> shift) & 0xff));
+  }
+  return sum;
+}
+
+// Whether this box is what the screen shows at the point.
+static bool box_on_top(HWND box, POINT point) { return GetAncestor(WindowFromPoint(point), GA_ROOT) == box; }
+
+// Which system icon the icon control shows: the handle the box holds lives in the
+// launcher's process, so the control's pixels on the screen are compared with
+// each system icon drawn here on the same background. Boxes of other launchers
+// may lie on top, so this box is raised until it shows and has been painted.
+static std::string icon_shown(HWND box, HWND control) {
+  RECT client;
+  GetClientRect(control, &client);
+  const int width = client.right, height = client.bottom;
+  POINT origin = {0, 0};
+  ClientToScreen(control, &origin);
+  const POINT centre = {origin.x + width / 2, origin.y + height / 2};
+  HDC screen = GetDC(nullptr);
+  std::string name;
+  for (int attempt = 0; attempt < 250 && name.empty() && width > 0 && height > 0; ++attempt) {
+    if (!box_on_top(box, centre)) {
+      SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      Sleep(20);
+      continue;
+    }
+    const std::vector<DWORD> shown = pixels(screen, origin.x, origin.y, width, height, nullptr, 0);
+    // Not painted yet while all of it is one colour; seen through another box when that moved on top.
+    if (shown.empty() || std::count(shown.begin(), shown.end(), shown[0]) == static_cast<long>(shown.size()) ||
+        !box_on_top(box, centre)) {
+      Sleep(20);
+      continue;
+    }
+    unsigned long long nearest = ~0ull;
+    for (const SystemIcon& icon : kSystemIcons) {
+      const unsigned long long d = difference(shown, pixels(nullptr, 0, 0, width, height, LoadIconA(nullptr, icon.id), shown[0]));
+      if (d < nearest) {
+        nearest = d;
+        name = icon.name;
+      }
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return name;
+}
+
+struct BoxControls {
+  HWND box;
+  Seen* seen;
+};
 
 // MessageBox's icon is the static control 0x0440; it holds no icon when the style names none.
 static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
-  Seen* seen = reinterpret_cast<Seen*>(param);
+  BoxControls* controls = reinterpret_cast<BoxControls*>(param);
+  Seen* seen = controls->seen;
   char cls[64] = {};
   GetClassNameA(control, cls, sizeof cls);
   if (std::string(cls) == "Button") {
@@ -83,7 +196,7 @@ static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
   // Answered by the launcher's thread, inside its box; a hung one is not waited for.
   if (GetDlgCtrlID(control) == 0x0440 &&
       SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) && icon != 0) {
-    seen->box_icon = true;
+    seen->box_icon = icon_shown(controls->box, control);
   }
   return TRUE;
 }
@@ -100,32 +213,38 @@ int main(int argc, char** argv) {
   FreeConsole();
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  console_watch.pid = pid;
+  // Out of context: the events come as messages to this thread, in order, none lost.
+  SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, on_window_created, 0, 0, WINEVENT_OUTOFCONTEXT);
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("vorn-watcher-" + std::string(argv[1])).c_str());
   if (ready) SetEvent(ready);
   if (!process) return 3;
 
   Seen seen;
-  int tick = 0;
   DWORD box_seen_at = 0;
-  while (WaitForSingleObject(process, 25) == WAIT_TIMEOUT) {
+  // The box waits for OK, so looking for it now and then cannot miss it.
+  while (MsgWaitForMultipleObjects(1, &process, FALSE, 25, QS_ALLINPUT) != WAIT_OBJECT_0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     const HWND box = visible_box_of(pid);
-    if (box) {
-      if (!seen.box) {
-        char text[8192] = {};
-        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-        char title[256] = {};
-        GetWindowTextA(box, title, sizeof title);
-        seen.box = true;
-        seen.box_text = text;
-        seen.box_title = title;
-        EnumChildWindows(box, read_box_control, reinterpret_cast<LPARAM>(&seen));
-        read_console(pid, seen);  // the error is on screen behind the box
-        box_seen_at = GetTickCount();
-      }
-      if (GetTickCount() - box_seen_at >= box_ms) PostMessageA(box, WM_COMMAND, IDOK, 0);
-    } else if (++tick % 4 == 0) {
-      read_console(pid, seen);
+    if (!box) continue;
+    if (!seen.box) {
+      char text[8192] = {};
+      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      char title[256] = {};
+      GetWindowTextA(box, title, sizeof title);
+      seen.box = true;
+      seen.box_text = text;
+      seen.box_title = title;
+      BoxControls controls = {box, &seen};
+      EnumChildWindows(box, read_box_control, reinterpret_cast<LPARAM>(&controls));
+      box_seen_at = GetTickCount();
     }
+    if (GetTickCount() - box_seen_at >= box_ms) PostMessageA(box, WM_COMMAND, IDOK, 0);
+  }
+  if (console_watch.attached) {
+    read_console(seen);
+    FreeConsole();
   }
 
   FILE* file = fopen(argv[2], "wb");
@@ -137,7 +256,7 @@ int main(int argc, char** argv) {
   put(file, "box_title", seen.box_title);
   put(file, "box_text", seen.box_text);
   put(file, "box_buttons", seen.box_buttons);
-  fprintf(file, "box_icon %d\n", seen.box_icon ? 1 : 0);
+  put(file, "box_icon", seen.box_icon);
   fprintf(file, "console_window %llu\n", seen.console_window);
   fclose(file);
   return 0;

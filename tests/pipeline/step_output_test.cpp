@@ -28,12 +28,13 @@ const StepText kCompiles[] = {{"\\core.cpp\"", "core.cpp: 2 warnings"},
 
 // Script lines with which every step above prints its text and does its work;
 // extra actions go to the tool of the step named by the same marker.
-std::vector<std::string> printing_script(const std::string& emit_extra = "", const std::string& windres_extra = "") {
+std::vector<std::string> printing_script(const std::string& emit_extra = "", const std::string& windres_extra = "",
+                                         const std::string& bindings_extra = "") {
   std::vector<std::string> lines = {
       std::string("python.exe\temit.py\tout=") + kEmit.text +
           "\\n\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000" + emit_extra,
       std::string("python.exe\tgen_bindings.py\tout=") + kBindings.text +
-          "\\n\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400",
+          "\\n\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400" + bindings_extra,
       std::string("windres.exe\t*\tout=") + kWindres.text + "\\n\twrite-o" + windres_extra,
       std::string("g++.exe\tvorn.exe\tout=") + kLink.text + "\\n\tcopy-o=bench-game.exe",
   };
@@ -158,6 +159,23 @@ TEST(StepOutput, ALingeringHolderOfAStepLogTakesNothingFromTheNextStep) {
   EXPECT_TRUE(step_logs(base).empty());
 }
 
+// The holder left by windres outlasts both waits for the step log, the delete
+// after windres and the link's start (2 s each), so the link captures its output
+// under the other name. It ends within 6 s of windres, before the last wait,
+// which begins after the link, has run out: the build deletes the step log.
+TEST(StepOutput, AStepLogHeldUntilAfterTheLastStepIsGoneWhenTheBuildIsDone) {
+  const std::string base = make_install_folder("step log held past the link");
+  place_game_binary(base);
+  set_script(base, printing_script("", "\tlinger=6000"));
+  const LauncherRun run = run_launcher(base);
+  ASSERT_EQ(run.exit_code, 0) << run.screen;
+  const std::string line = "log file in use: " + base + "\\build\\step.log, output captured in " + base +
+                           "\\build\\step-1.log";
+  EXPECT_EQ(count_of(build_log(base), line + "\r\n"), 1u) << build_log(base);
+  expect_under_its_echo(base, kLink, {line, kLink.text});
+  EXPECT_TRUE(step_logs(base).empty());
+}
+
 // Another program holds build\step.log for the whole build: every step waits
 // for it, says so, and captures its output under the other name, which it deletes.
 TEST(StepOutput, AStepLogHeldPastTheWaitIsReplacedByAnotherNameAndSaidSo) {
@@ -180,6 +198,83 @@ TEST(StepOutput, AStepLogHeldPastTheWaitIsReplacedByAnotherNameAndSaidSo) {
   EXPECT_EQ(build_log(base).find("held by another program"), std::string::npos);
   EXPECT_EQ(read_bytes(step_log), "held by another program\n");
   EXPECT_EQ(step_logs(base), std::vector<std::string>{"step.log"});
+}
+
+// The milliseconds from the end of the first timed tool to the start of the
+// second, from bench-times.txt (performance-counter ticks, one line a tool).
+double ms_between_timed_tools(const std::string& base) {
+  const std::vector<std::string> lines = bench_split(read_bytes(base + "\\bench-times.txt"), '\n');
+  if (lines.size() < 2) return -1;
+  const long long first_end = std::stoll(bench_split(lines[0], '\t').at(1));
+  const long long second_start = std::stoll(bench_split(lines[1], '\t').at(0));
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  return 1000.0 * static_cast<double>(second_start - first_end) / static_cast<double>(frequency.QuadPart);
+}
+
+// Whether this system lets a program open a read-only file for writing: Wine
+// run by root does, Windows does not.
+bool read_only_files_open_for_writing(const std::string& dir) {
+  const std::string path = dir + "\\read-only probe";
+  write_bytes(path, "");
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path.c_str());
+  return file != INVALID_HANDLE_VALUE;
+}
+
+// Nothing a wait can free stands at build\step.log: no step waits for it. Each
+// step passes over what it cannot create for the other name and says why; a
+// read-only file that it could write but not delete stays.
+TEST(StepOutput, AStepLogThatNoWaitCanFreeIsNotWaitedFor) {
+  const struct {
+    const char* name;
+    bool folder;
+  } cases[] = {{"read-only", false}, {"folder", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = std::string("step log ") + c.name;
+    // A run that stopped half-way left the file read-only; make it deletable again.
+    SetFileAttributesA((make_install_folder(name) + "\\build\\step.log").c_str(), FILE_ATTRIBUTE_NORMAL);
+    const std::string base = make_install_folder(name);
+    place_game_binary(base);
+    set_script(base, printing_script("\ttime", "", "\ttime"));
+    const std::string step_log = base + "\\build\\step.log";
+    if (c.folder) {
+      make_dirs(step_log);
+    } else {
+      write_bytes(step_log, "left read-only\n");
+      ASSERT_TRUE(SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    const bool created = !c.folder && read_only_files_open_for_writing(base);
+    const LauncherRun run = run_launcher(base);
+    ASSERT_EQ(run.exit_code, 0) << run.screen;
+
+    const std::string line =
+        "cannot create log file: " + step_log + ", output captured in " + base + "\\build\\step-1.log";
+    EXPECT_EQ(on_screen(run, line), !created) << run.screen;
+    EXPECT_EQ(count_of(build_log(base), line + "\r\n"), created ? 0u : 4u) << build_log(base);
+    for (const StepText& step : {kEmit, kBindings, kWindres, kLink}) {
+      expect_under_its_echo(base, step, created ? std::vector<std::string>{step.text}
+                                                : std::vector<std::string>{line, step.text});
+    }
+    EXPECT_EQ(build_log(base).find("log file in use"), std::string::npos) << build_log(base);
+    // Loosely, from the end of emit to the start of bindings: a wait for the
+    // step log would have taken the whole bound.
+    const double gap_ms = ms_between_timed_tools(base);
+    EXPECT_GE(gap_ms, 0);
+    EXPECT_LT(gap_ms, kHeldFileWaitMs) << "the step log was waited for";
+    EXPECT_EQ(step_logs(base), std::vector<std::string>{"step.log"});
+    const DWORD attributes = GetFileAttributesA(step_log.c_str());
+    EXPECT_NE(attributes & (c.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_READONLY), 0u);
+    if (!c.folder && !created) {
+      EXPECT_EQ(read_bytes(step_log), "left read-only\n");
+    }
+    SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 }  // namespace

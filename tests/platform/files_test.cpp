@@ -175,3 +175,85 @@ TEST(ReadFileText, GivesEveryByteOfAFileLongerThanTwoChunks) {
   EXPECT_EQ(text.size(), 10000u);
   EXPECT_TRUE(text == bytes) << "the bytes differ";
 }
+
+// ---- Waiting for a file that something holds.
+
+// An attempt that fails with ERROR_SHARING_VIOLATION until its successful call,
+// taking pause_ms each time; counts its calls.
+struct HeldAttempt {
+  int succeeds_on = 0;  // 0: never
+  DWORD pause_ms = 0;
+  int calls = 0;
+  bool operator()() {
+    ++calls;
+    Sleep(pause_ms);
+    if (calls == succeeds_on) return true;
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+};
+
+// A sharing violation counts as held whatever the path, so the attempts name a file that is not there.
+static const char kNoFile[] = "C:\\no such folder\\held.log";
+
+TEST(RetryWhileHeld, TriesAgainUntilTheAttemptSucceeds) {
+  HeldAttempt attempt{3};
+  EXPECT_TRUE(retry_while_held(kNoFile, std::ref(attempt), held_file_deadline()));
+  EXPECT_EQ(attempt.calls, 3);
+}
+
+// The bound is elapsed time: attempts that take long themselves do not stretch it
+// (counting 10 ms pauses, 40 ms attempts would have waited ten seconds).
+TEST(RetryWhileHeld, GivesUpOnceTheBoundHasPassedHoweverLongEachAttemptTakes) {
+  HeldAttempt attempt{0, 40};
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(retry_while_held(kNoFile, std::ref(attempt), held_file_deadline()));
+  const ULONGLONG elapsed = GetTickCount64() - start;
+  EXPECT_GE(elapsed, kHeldFileWaitMs);
+  EXPECT_LT(elapsed, 2 * kHeldFileWaitMs) << attempt.calls << " attempts";
+}
+
+TEST(MayBeHeld, OnlyWhatAWaitCanFreeCountsAsHeld) {
+  const std::string dir = make_work_folder("may_be_held ü");
+  const std::string plain = dir + "\\plain.log", read_only = dir + "\\read-only.log", folder = dir + "\\folder.log";
+  // A run that stopped half-way left the file read-only; make it writable again.
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+  write_bytes(plain, "x");
+  write_bytes(read_only, "x");
+  ASSERT_TRUE(SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_READONLY));
+  make_dirs(folder);
+  const struct {
+    std::string path;
+    DWORD error;
+    bool held;
+  } cases[] = {
+      {plain, ERROR_SHARING_VIOLATION, true},
+      {read_only, ERROR_SHARING_VIOLATION, true},
+      {plain, ERROR_ACCESS_DENIED, true},  // as a file whose delete is pending
+      {dir + "\\gone.log", ERROR_ACCESS_DENIED, true},
+      {read_only, ERROR_ACCESS_DENIED, false},
+      {folder, ERROR_ACCESS_DENIED, false},
+      {plain, ERROR_FILE_NOT_FOUND, false},
+      {plain, ERROR_PATH_NOT_FOUND, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path + " error " + std::to_string(c.error));
+    EXPECT_EQ(may_be_held(c.path, c.error), c.held);
+    SetLastError(c.error);
+    may_be_held(c.path, c.error);
+    EXPECT_EQ(GetLastError(), c.error) << "the last error stays";
+  }
+  SetFileAttributesA(read_only.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(RetryWhileHeld, DoesNotWaitForAReadOnlyFile) {
+  const std::string path = make_work_folder("retry_while_held read-only") + "\\locked.log";
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  write_bytes(path, "locked");
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  int calls = 0;
+  EXPECT_FALSE(retry_while_held(path, [&] { return ++calls, DeleteFileA(path.c_str()) != 0; }, held_file_deadline()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(calls, 1);
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}

@@ -154,6 +154,34 @@ TEST_F(Runner, ExitCodeWithTheTopBitSetIsNegative) {
   EXPECT_EQ(console, "\r\n--- crasher failed ---\r\n\r\n");
 }
 
+// Through run_step with the plain console stand-in, which ends as real tools do
+// (under Wine its console host holds the log a moment longer): once the step is
+// over its log is gone, whatever the child wrote.
+TEST_F(Runner, StepLogIsGoneOnceTheStepIsOver) {
+  make_dirs(dir_ + "\\build");
+  const std::string step_log = dir_ + "\\build\\step.log";
+  const std::string long_text = long_output(60);
+  const struct {
+    const char* marker;
+    std::string actions;
+    std::string logged;
+  } cases[] = {
+      {"interleave", "out=first\\n\terr=second\\n\tout=third\\n", "first\r\nsecond\r\nthird\r\n"},
+      {"silent", "exit=0", ""},
+      {"long", "out=" + escaped(long_text), with_crlf(long_text)},
+  };
+  std::string expected_log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker);
+    script(c.marker, c.actions);
+    EXPECT_EQ(stdout_of([&] { run_step(command(c.marker), c.marker); }), "");
+    EXPECT_FALSE(path_exists(step_log));
+    expected_log += "> " + command(c.marker) + "\r\n" + c.logged;
+  }
+  EXPECT_EQ(build_log_bytes(), expected_log);
+  EXPECT_TRUE(folder_names(dir_ + "\\build").empty());
+}
+
 // A real console tool ends without letting go of its output, and under Wine its
 // console host (or a process the tool left behind) holds the log a moment
 // longer: wait_logged tries to delete it once and does not wait for it.
@@ -166,8 +194,10 @@ TEST_F(Runner, LogFileGoesAtOnceWhenFreeAndStaysWhileSomethingHoldsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker);
     script(c.marker, c.actions);
-    std::string console;
-    EXPECT_EQ(run(c.marker, c.marker, console), 0);
+    LoggedProcess child = run_logged(command(c.marker), child_log(), c.marker);
+    EXPECT_FALSE(child.log_kept);
+    EXPECT_EQ(wait_logged(child), 0);
+    EXPECT_EQ(child.log_kept, !c.gone_at_once);
     EXPECT_EQ(path_exists(child_log()), !c.gone_at_once);
     delete_when_free({child_log()});
     EXPECT_FALSE(path_exists(child_log())) << "deleted once nothing holds it";
@@ -219,6 +249,25 @@ TEST_F(Runner, LogHeldPastTheWaitIsCapturedUnderTheFirstFreeOtherName) {
   EXPECT_EQ(build_log_bytes(), expected_log);
 }
 
+// What no wait can free, such as a folder of the log's name, is passed over at
+// once for the first other name, and the line says so.
+TEST_F(Runner, LogThatCannotBeCreatedIsPassedOverAtOnceForTheFirstOtherName) {
+  const std::string other1 = dir_ + "\\child-1.log";
+  make_dirs(child_log());
+  script("own", "out=own output\\n");
+  LoggedProcess child;
+  const ULONGLONG start = GetTickCount64();
+  const std::string console = stdout_of([&] { child = run_logged(command("own"), child_log(), "own"); });
+  // Loosely: a wait for the folder would have taken the whole bound.
+  EXPECT_LT(GetTickCount64() - start, kHeldFileWaitMs) << "waited for a folder";
+  const std::string line = "cannot create log file: " + child_log() + ", output captured in " + other1 + "\r\n";
+  EXPECT_EQ(console, line);
+  EXPECT_EQ(child.log_path, other1);
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 0); }), "");
+  EXPECT_EQ(build_log_bytes(), "> " + command("own") + "\r\n" + line + "own output\r\n");
+  delete_when_free({other1});
+}
+
 TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
   const std::string log = dir_ + "\\no such folder\\child.log";
   script("unlogged", "out=never seen\\n");
@@ -235,4 +284,22 @@ TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
 TEST(QuotePath, PutsThePathBetweenDoubleQuotes) {
   EXPECT_EQ(quote_path("C:\\Program Files\\Vorn Ruckwall\\vorn.exe"), "\"C:\\Program Files\\Vorn Ruckwall\\vorn.exe\"");
   EXPECT_EQ(quote_path(""), "\"\"");
+}
+
+TEST(OtherLogPath, PutsTheNumberBeforeTheExtensionOfTheFileName) {
+  const struct {
+    const char* path;
+    int n;
+    const char* other;
+  } cases[] = {
+      {"C:\\game\\build\\step.log", 1, "C:\\game\\build\\step-1.log"},
+      {"C:\\game\\build\\obj\\3.log", 1, "C:\\game\\build\\obj\\3-1.log"},
+      {"C:\\game\\build\\obj\\3.log", 9, "C:\\game\\build\\obj\\3-9.log"},
+      {"C:\\game\\step", 2, "C:\\game\\step-2"},
+      {"C:\\a.b\\step", 1, "C:\\a.b\\step-1"},
+      {"C:\\a.b\\step.log", 1, "C:\\a.b\\step-1.log"},
+      {"C:\\game\\step.old.log", 1, "C:\\game\\step.old-1.log"},
+      {"C:\\J\xC3\xBCrgen Spiel\\step.log", 3, "C:\\J\xC3\xBCrgen Spiel\\step-3.log"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(other_log_path(c.path, c.n), c.other) << c.path << " " << c.n;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "sha1_reference_digests.h"
 #include "tests/bench/bench.h"
@@ -81,13 +83,34 @@ struct BlockPath {
 
 void PrintTo(const BlockPath& path, std::ostream* out) { *out << path.name; }
 
+// Whether the host kernel lists the SHA instructions among the CPU's flags:
+// scripts/test sets VORN_HOST_SHA_NI to 1 or 0 from /proc/cpuinfo. Fails the
+// test (false in known) when the variable is missing or holds anything else.
+static bool host_has_sha_instructions(bool& known) {
+  const char* flag = std::getenv("VORN_HOST_SHA_NI");
+  known = flag && (std::string(flag) == "1" || std::string(flag) == "0");
+  EXPECT_TRUE(known) << "VORN_HOST_SHA_NI is " << (flag ? std::string("\"") + flag + "\"" : std::string("not set"))
+                     << "; scripts/test sets it to 1 or 0 from the sha_ni flag of /proc/cpuinfo";
+  return known && std::string(flag) == "1";
+}
+
+TEST(Sha1Cpu, CpuidAnswerAgreesWithTheHostKernel) {
+  bool known = false;
+  const bool host = host_has_sha_instructions(known);
+  if (known) {
+    EXPECT_EQ(cpu_has_sha_instructions(), host);
+  }
+}
+
 class Sha1Path : public testing::TestWithParam<BlockPath> {
  protected:
+  // Only a CPU without the instructions, by the host kernel's word, skips them.
   void SetUp() override {
-    if (GetParam().needs_sha_instructions && !cpu_has_sha_instructions()) {
-      GTEST_SKIP() << "this CPU has no SHA instructions (cpuid leaf 7, EBX bit 29, with SSE4.1 and SSSE3), "
-                      "so sha1_file_hex never takes this path here";
-    }
+    if (!GetParam().needs_sha_instructions) return;
+    bool known = false;
+    const bool host = host_has_sha_instructions(known);
+    if (!known) GTEST_FAIL();
+    if (!host) GTEST_SKIP() << "the host kernel lists no sha_ni flag for this CPU";
   }
 };
 
