@@ -52,19 +52,10 @@ void publish_setup_console(const std::string& base) {
   windows->pid = GetCurrentProcessId();
 }
 
-// The holder's section, waiting a moment for a holder that has only just
-// taken the lock to show its console; null when there is none by then.
-static HANDLE open_windows_section(const std::string& base) {
-  const std::string name = windows_section_name(base);
-  for (int waited = 0;; waited += 20) {
-    HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, name.c_str());
-    if (section || waited >= 500) return section;
-    Sleep(20);
-  }
-}
-
 void show_running_setup(const std::string& base) {
-  HANDLE section = open_windows_section(base);
+  // None yet while the holder has only just taken the lock: its console, new,
+  // comes to the front by itself, and this start ends at once either way.
+  HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, windows_section_name(base).c_str());
   if (!section) return;
   const auto* windows = static_cast<const SetupWindows*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
   if (windows && windows->pid != 0) {
