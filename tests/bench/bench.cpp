@@ -165,6 +165,29 @@ static bool start_process(const std::string& command, DWORD flags, const char* e
   return create_process(buffer.data(), inherit, flags, environment, bench_bin_dir().c_str(), startup, info) != 0;
 }
 
+// Standard handles on NUL: Wine's desktop process, which the first program that
+// needs the desktop starts and which outlives the test, takes that program's
+// standard error, and the test's own would keep CTest waiting. Close nul after the start.
+static STARTUPINFOA startup_on_nul(HANDLE& nul) {
+  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+  nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                    OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  return startup;
+}
+
+// A bench program, detached, with its standard handles on NUL.
+static bool start_helper(const std::string& command, PROCESS_INFORMATION& info) {
+  HANDLE nul = nullptr;
+  STARTUPINFOA startup = startup_on_nul(nul);
+  const bool started = start_process(command, DETACHED_PROCESS, nullptr, startup, TRUE, info);
+  CloseHandle(nul);
+  return started;
+}
+
 // One field of the watcher's report: "KEY LENGTH\n" then the bytes and a line end.
 static std::string take_field(std::istringstream& in, const std::string& key) {
   std::string name;
@@ -199,23 +222,16 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   start.timeout_ms = options.timeout_ms;
   // Started like Explorer starts it: no console to share, and standard handles
   // on NUL, which Wine's C runtime needs before it can reopen stdout on a new console.
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           &inheritable, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  HANDLE nul = nullptr;
+  STARTUPINFOA startup = startup_on_nul(nul);
   const std::string environment = options.without_path ? environment_without_path() : "";
   std::string command = "\"" + base + "\\VornRuckwall.exe\"";
   if (!options.tail.empty()) command += " " + options.tail;
   PROCESS_INFORMATION launcher = {};
   const bool started = start_process(command, DETACHED_PROCESS | CREATE_SUSPENDED,
                                      options.without_path ? environment.c_str() : nullptr, startup, TRUE, launcher);
-  if (!started) {
-    CloseHandle(nul);
-    return start;
-  }
+  CloseHandle(nul);
+  if (!started) return start;
   start.process = launcher.hProcess;
   start.pid = launcher.dwProcessId;
   if (options.in_job) {
@@ -230,14 +246,9 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   start.watch_path = base + ".watch-" + pid;
   DeleteFileA(start.watch_path.c_str());
   PROCESS_INFORMATION watcher = {};
-  // Its standard handles on NUL too: Wine's desktop process, which the first
-  // program that needs the desktop starts and which outlives the test, takes
-  // that program's standard error, and the test's own would keep CTest waiting.
-  const bool watching = start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" +
-                                          start.watch_path + "\" " + std::to_string(options.box_open_ms),
-                                      DETACHED_PROCESS, nullptr, startup, TRUE, watcher);
-  CloseHandle(nul);
-  if (watching) {
+  if (start_helper("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
+                       std::to_string(options.box_open_ms),
+                   watcher)) {
     CloseHandle(watcher.hThread);
     start.watcher = watcher.hProcess;
     WaitForSingleObject(start.ready, 10000);
@@ -319,10 +330,8 @@ bool act_on_console(const LauncherStart& start, ConsoleAction action) {
   static const char* const kActionNames[] = {"close", "ctrl-c", "ctrl-break", "key-ctrl-c"};
   const std::string command = "\"" + bench_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) + " " +
                               kActionNames[static_cast<int>(action)];
-  STARTUPINFOA plain = {};
-  plain.cb = sizeof plain;
   PROCESS_INFORMATION helper = {};
-  if (!start_process(command, DETACHED_PROCESS, nullptr, plain, FALSE, helper)) return false;
+  if (!start_helper(command, helper)) return false;
   CloseHandle(helper.hThread);
   WaitForSingleObject(helper.hProcess, 10000);
   DWORD code = 1;
