@@ -3,10 +3,14 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
+#include "launcher/startup.h"
+#include "pipeline/extraction_marker.h"
+#include "pipeline/link_and_stamp.h"
 #include "platform/files.h"
 
 // Deflate's best ratio is 1032:1; the allowance covers block and stream overhead.
@@ -58,7 +62,8 @@ static void remove_partial_file(mz_zip_archive& zip, const std::string& destinat
   if (error != MZ_ZIP_FILE_OPEN_FAILED && error != MZ_ZIP_UNSUPPORTED_FEATURE) DeleteFileA(destination.c_str());
 }
 
-static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_uint32& written) {
+static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir,
+                            const std::function<void()>& before_first_write, mz_uint32& written) {
   const mz_uint entries = mz_zip_reader_get_num_files(&zip);
   for (mz_uint index = 0; index < entries; ++index) {
     mz_zip_archive_file_stat stat;
@@ -68,6 +73,7 @@ static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_
     if (destination.empty()) continue;
     bool ok = false;
     if (entry_sizes_plausible(stat)) {
+      if (written == 0) before_first_write();
       make_dirs(destination.substr(0, destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
       if (!ok) remove_partial_file(zip, destination);
@@ -83,7 +89,8 @@ static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir, mz_
   return true;
 }
 
-bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
+bool extract_app(const std::string& ipa_path, const std::string& app_dir,
+                 const std::function<void()>& before_first_write) {
   mz_zip_archive zip;
   std::memset(&zip, 0, sizeof zip);
   if (!mz_zip_reader_init_file(&zip, ipa_path.c_str(), 0)) {
@@ -91,7 +98,7 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
     return false;
   }
   mz_uint32 written = 0;
-  if (!extract_entries(zip, app_dir, written)) return false;
+  if (!extract_entries(zip, app_dir, before_first_write, written)) return false;
   if (written == 0) {
     report("  %s does not contain Payload/vorn.app\n", ipa_path.c_str());
     return false;
@@ -100,9 +107,30 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
   return true;
 }
 
+bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
+  return extract_app(ipa_path, app_dir, [] {});
+}
+
+// Without the marker a cut-off extraction could not be told from a whole one,
+// so no file is written unless the marker is on the disk. A current stamp is
+// set aside meanwhile: beside vorn.exe and the game binary it would send the
+// next start down the fast path, which never looks at the marker, into half a
+// folder. A whole extraction brings it back, so the old game still starts when
+// a later step fails.
+static void mark_or_fail(const Workspace& ws, bool& stamp_set_aside) {
+  if (!mark_extraction(ws)) {
+    report("  cannot write %s\n", extraction_marker_path(ws).c_str());
+    fail_with_details("Could not extract the game from the .ipa file.");
+  }
+  if (stamp_is_current(read_file_text(stamp_path(ws)))) stamp_set_aside = true;
+  delete_when_free({stamp_path(ws)});
+}
+
 void acquire_game_data(const Workspace& ws) {
   report("Step 1/5: game data\n");
-  if (path_exists(ws.game_binary)) {
+  if (extraction_marked(ws)) {
+    report("  the last extraction did not finish; extracting again\n");
+  } else if (path_exists(ws.game_binary)) {
     report("  using existing vorn.app folder\n");
     return;
   }
@@ -112,9 +140,14 @@ void acquire_game_data(const Workspace& ws) {
         "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
         "(Game data is not included.)");
   }
+  bool stamp_set_aside = false;
   for (const std::string& ipa : candidates) {
     report("  extracting %s\n", ipa.c_str());
-    if (extract_app(ipa, ws.app_dir)) return;
+    if (extract_app(ipa, ws.app_dir, [&] { mark_or_fail(ws, stamp_set_aside); })) {
+      if (stamp_set_aside) write_stamp(ws);
+      unmark_extraction(ws);
+      return;
+    }
   }
   fail_with_details("Could not extract the game from the .ipa file.");
 }

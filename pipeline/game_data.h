@@ -1,6 +1,7 @@
 #pragma once
 #include <miniz.h>
 
+#include <functional>
 #include <string>
 
 #include "pipeline/workspace.h"
@@ -8,12 +9,16 @@
 // Archive entries under this prefix make up the application folder.
 inline constexpr const char* kAppPrefix = "Payload/vorn.app/";
 
-// Step 1: reuses vorn.app when the game's executable is there, otherwise
-// extracts it from the first .ipa next to the launcher that yields it.
+// Step 1: reuses vorn.app when the game's executable is there and no extraction
+// was left unfinished, otherwise extracts it from the first .ipa next to the
+// launcher that yields it.
 void acquire_game_data(const Workspace& ws);
 
 // Writes every file under kAppPrefix of one archive into app_dir; true when at
-// least one file was written and none failed.
+// least one file was written and none failed. before_first_write runs once,
+// just before the archive's first file is begun.
+bool extract_app(const std::string& ipa_path, const std::string& app_dir,
+                 const std::function<void()>& before_first_write);
 bool extract_app(const std::string& ipa_path, const std::string& app_dir);
 
 // Where an entry of the archive is written, or "" when it is not taken: outside

@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
+#include "platform/files.h"
 #include "platform/process.h"
 
 std::string windres_command(const Workspace& ws) {
@@ -30,11 +31,14 @@ std::string link_command(const Workspace& ws, const CompileCommands& commands,
 void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs) {
   report("Step 5/5: linking vorn.exe\n");
   run_step(windres_command(ws), "embedding manifest");
+  // Only now: a failed windres leaves the old game startable, while a link that
+  // is cut off leaves no stamp to vouch for the vorn.exe it half wrote.
+  delete_when_free({stamp_path(ws)});
   run_step(link_command(ws, commands, jobs), "linking");
 }
 
 void write_stamp(const Workspace& ws) {
-  FILE* stamp = fopen((ws.build_dir + "\\stamp.txt").c_str(), "w");
+  FILE* stamp = fopen(stamp_path(ws).c_str(), "w");
   if (!stamp) return;
   fprintf(stamp, "%s %s\n", kLauncherVersion, kExpectedDigest);
   fclose(stamp);

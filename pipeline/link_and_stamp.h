@@ -5,7 +5,9 @@
 #include "pipeline/compile_jobs.h"
 #include "pipeline/workspace.h"
 
-// Step 5: the resource object, then the link of vorn.exe from every object in compile order.
+// Step 5: the resource object, then the link of vorn.exe from every object in
+// compile order. The stamp is deleted between the two, so that only a finished
+// link can leave vorn.exe beside a current stamp.
 void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs);
 
 // build\stamp.txt: version, blank, digest, line end. A stamp that cannot be

@@ -7,6 +7,7 @@
 
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
+#include "platform/child_job.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
 
@@ -99,12 +100,14 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   }
 
   PROCESS_INFORMATION info = {};
-  const BOOL started =
-      create_process(buffer.data(), TRUE, CREATE_NO_WINDOW, nullptr, base_dir.c_str(), startup, info);
+  const BOOL started = create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | kChildJobFlags, nullptr,
+                                      base_dir.c_str(), startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
   CloseHandle(log);
 
   if (started) {
+    // Into the job before it runs: then none of its code runs outside it.
+    run_in_child_job(info);
     CloseHandle(info.hThread);
     child.process = info.hProcess;
   } else {

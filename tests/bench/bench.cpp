@@ -106,7 +106,6 @@ void set_script(const std::string& base, const std::vector<std::string>& lines) 
 std::string make_install_folder(const std::string& name) {
   const std::string base = work_area() + "\\" + name;
   remove_tree(base);
-  DeleteFileA((base + ".watch").c_str());
   make_dirs(base);
   const std::string bin = bench_bin_dir();
   CopyFileA((bin + "\\VornRuckwall.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(), FALSE);
@@ -193,10 +192,12 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_buttons = take_field(in, "box_buttons");
   in >> key >> flag;
   run.box_icon = flag != 0;
+  in >> key >> run.console_window;
 }
 
-LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
-  LauncherRun run;
+LauncherStart start_launcher(const std::string& base, const RunOptions& options) {
+  LauncherStart start;
+  start.timeout_ms = options.timeout_ms;
   // Started like Explorer starts it: no console to share, and standard handles
   // on NUL, which Wine's C runtime needs before it can reopen stdout on a new console.
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
@@ -210,43 +211,120 @@ LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
   std::string command = "\"" + base + "\\VornRuckwall.exe\"";
   if (!options.tail.empty()) command += " " + options.tail;
   PROCESS_INFORMATION launcher = {};
-  if (!start_process(command, DETACHED_PROCESS | CREATE_SUSPENDED,
-                     options.without_path ? environment.c_str() : nullptr, startup, TRUE, launcher)) {
-    CloseHandle(nul);
-    return run;
-  }
+  const bool started = start_process(command, DETACHED_PROCESS | CREATE_SUSPENDED,
+                                     options.without_path ? environment.c_str() : nullptr, startup, TRUE, launcher);
   CloseHandle(nul);
+  if (!started) return start;
+  start.process = launcher.hProcess;
+  start.pid = launcher.dwProcessId;
+  if (options.in_job) {
+    // No limits: the job only holds the launcher and everything it starts.
+    start.job = CreateJobObjectA(nullptr, nullptr);
+    AssignProcessToJobObject(start.job, launcher.hProcess);
+  }
 
   const std::string pid = std::to_string(launcher.dwProcessId);
-  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
-  const std::string watch_path = base + ".watch";
-  DeleteFileA(watch_path.c_str());
+  start.ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
+  // One file a start: two starts of one install folder may run at once.
+  start.watch_path = base + ".watch-" + pid;
+  DeleteFileA(start.watch_path.c_str());
   STARTUPINFOA plain = {};
   plain.cb = sizeof plain;
   PROCESS_INFORMATION watcher = {};
-  const bool watching = start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + watch_path + "\"",
-                                      DETACHED_PROCESS, nullptr, plain, FALSE, watcher);
-  if (watching) WaitForSingleObject(ready, 10000);
+  if (start_process("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
+                        std::to_string(options.box_open_ms),
+                    DETACHED_PROCESS, nullptr, plain, FALSE, watcher)) {
+    CloseHandle(watcher.hThread);
+    start.watcher = watcher.hProcess;
+    WaitForSingleObject(start.ready, 10000);
+  }
   ResumeThread(launcher.hThread);
   CloseHandle(launcher.hThread);
+  return start;
+}
 
-  if (WaitForSingleObject(launcher.hProcess, options.timeout_ms) == WAIT_TIMEOUT) {
+LauncherRun finish_launcher(LauncherStart& start) {
+  LauncherRun run;
+  if (!start.process) return run;
+  if (WaitForSingleObject(start.process, start.timeout_ms) == WAIT_TIMEOUT) {
     run.timed_out = true;
-    TerminateProcess(launcher.hProcess, 99);
-    WaitForSingleObject(launcher.hProcess, 10000);
+    TerminateProcess(start.process, 99);
+    WaitForSingleObject(start.process, 10000);
   }
   DWORD code = 0;
-  GetExitCodeProcess(launcher.hProcess, &code);
+  GetExitCodeProcess(start.process, &code);
   run.exit_code = static_cast<int>(code);
-  CloseHandle(launcher.hProcess);
-  if (watching) {
-    WaitForSingleObject(watcher.hProcess, 20000);
-    CloseHandle(watcher.hProcess);
-    CloseHandle(watcher.hThread);
-    read_watch(watch_path, run);
+  CloseHandle(start.process);
+  start.process = nullptr;
+  if (start.watcher) {
+    WaitForSingleObject(start.watcher, 20000);
+    CloseHandle(start.watcher);
+    start.watcher = nullptr;
+    read_watch(start.watch_path, run);
+    DeleteFileA(start.watch_path.c_str());
   }
-  CloseHandle(ready);
+  CloseHandle(start.ready);
+  start.ready = nullptr;
+  if (start.job) CloseHandle(start.job);
+  start.job = nullptr;
   return run;
+}
+
+LauncherRun run_launcher(const std::string& base, const RunOptions& options) {
+  LauncherStart start = start_launcher(base, options);
+  return finish_launcher(start);
+}
+
+bool launcher_ended_within(const LauncherStart& start, unsigned ms) {
+  return start.process && WaitForSingleObject(start.process, ms) == WAIT_OBJECT_0;
+}
+
+void end_launcher(const LauncherStart& start) {
+  if (!start.process) return;
+  TerminateProcess(start.process, 1);
+  WaitForSingleObject(start.process, 10000);
+}
+
+// The process of a journal's pid while it runs a program below base; null otherwise.
+static HANDLE open_tool(const std::string& pid, const std::string& base, DWORD access) {
+  HANDLE process = OpenProcess(access | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, std::strtoul(pid.c_str(), nullptr, 10));
+  if (!process) return nullptr;
+  char image[4 * MAX_PATH] = {};
+  DWORD length = sizeof image;
+  const bool ours = QueryFullProcessImageNameA(process, 0, image, &length) &&
+                    _strnicmp(image, (base + "\\").c_str(), base.size() + 1) == 0;
+  if (!ours) {
+    CloseHandle(process);
+    return nullptr;
+  }
+  return process;
+}
+
+void end_launcher_and_tools(const LauncherStart& start, const std::string& base) {
+  end_launcher(start);
+  for (const ToolStart& tool : tool_starts(base)) {
+    HANDLE process = open_tool(tool.pid, base, PROCESS_TERMINATE | SYNCHRONIZE);
+    if (!process) continue;
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+  }
+}
+
+bool act_on_console(const LauncherStart& start, ConsoleAction action) {
+  static const char* const kActionNames[] = {"close", "ctrl-c", "ctrl-break", "key-ctrl-c"};
+  const std::string command = "\"" + bench_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) + " " +
+                              kActionNames[static_cast<int>(action)];
+  STARTUPINFOA plain = {};
+  plain.cb = sizeof plain;
+  PROCESS_INFORMATION helper = {};
+  if (!start_process(command, DETACHED_PROCESS, nullptr, plain, FALSE, helper)) return false;
+  CloseHandle(helper.hThread);
+  WaitForSingleObject(helper.hProcess, 10000);
+  DWORD code = 1;
+  GetExitCodeProcess(helper.hProcess, &code);
+  CloseHandle(helper.hProcess);
+  return code == 0;
 }
 
 static std::string without_line_breaks(std::string text) {
@@ -306,6 +384,10 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
   return game;
 }
 
+std::vector<std::string> game_starts(const std::string& base) {
+  return bench_split(read_file_text(base + "\\game-starts.txt"), '\n');
+}
+
 std::vector<ToolStart> tool_starts(const std::string& base) {
   std::vector<ToolStart> starts;
   for (const std::string& line : bench_split(read_file_text(base + "\\bench-journal.txt"), '\n')) {
@@ -335,6 +417,20 @@ int most_tools_at_once(const std::string& base) {
   int running = 0, most = 0;
   for (int event : tool_events(base)) most = std::max(most, running += event);
   return most;
+}
+
+std::vector<ToolStart> tools_still_running(const std::string& base, unsigned wait_ms) {
+  const DWORD until = GetTickCount() + wait_ms;
+  std::vector<ToolStart> running;
+  for (const ToolStart& tool : tool_starts(base)) {
+    HANDLE process = open_tool(tool.pid, base, SYNCHRONIZE);
+    if (!process) continue;
+    const DWORD now = GetTickCount();
+    const DWORD left = static_cast<int>(until - now) > 0 ? until - now : 0;
+    if (WaitForSingleObject(process, left) == WAIT_TIMEOUT) running.push_back(tool);
+    CloseHandle(process);
+  }
+  return running;
 }
 
 std::string build_log(const std::string& base) { return read_file_text(base + "\\build\\build_log.txt"); }

@@ -56,6 +56,7 @@ struct LauncherRun {
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, each followed by '|': "OK|"
   bool box_icon = false;    // whether the box shows an icon
+  unsigned long long console_window = 0;  // the console's window (HWND) as the watcher found it
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line
@@ -67,11 +68,50 @@ struct RunOptions {
   std::string tail;         // the command-line tail
   bool without_path = false;  // start the launcher with no PATH variable
   unsigned timeout_ms = 240000;
+  bool in_job = false;  // start the launcher inside a job of the bench's, as a game client or a shell may
+  unsigned box_open_ms = 0;  // how long the watcher leaves a box open before it presses OK
 };
 
 // Starts base\VornRuckwall.exe as Explorer would (no console of its own), with a
 // watcher that reads its console and box and presses OK, and waits for its end.
 LauncherRun run_launcher(const std::string& base, const RunOptions& options = {});
+
+// A launcher started by start_launcher and not yet finished. A plain value:
+// finish_launcher is the one place that closes its handles.
+struct LauncherStart {
+  void* process = nullptr;  // the launcher's process; null when it did not start
+  unsigned long pid = 0;
+  void* watcher = nullptr;  // the watcher's process; null without one
+  void* ready = nullptr;    // the event the watcher signals once it holds the launcher
+  std::string watch_path;   // where the watcher writes what it saw
+  unsigned timeout_ms = 0;
+  void* job = nullptr;      // the bench's job around the launcher, with options.in_job
+};
+
+// run_launcher in two halves: start_launcher returns once the launcher runs
+// (under its watcher), finish_launcher waits for its end as run_launcher does
+// (ending it at the time-out) and reads what the watcher saw.
+LauncherStart start_launcher(const std::string& base, const RunOptions& options = {});
+LauncherRun finish_launcher(LauncherStart& start);
+// Whether the launcher has ended, waiting up to ms for it.
+bool launcher_ended_within(const LauncherStart& start, unsigned ms);
+// Ends the launcher alone from outside, as Task Manager's "End task" does: the
+// processes it started are not touched.
+void end_launcher(const LauncherStart& start);
+// Ends the launcher and then every tool of base's journal, as a power loss ends them all.
+void end_launcher_and_tools(const LauncherStart& start, const std::string& base);
+
+// What the bench does to the launcher's console, as a player would.
+enum class ConsoleAction {
+  close,       // WM_CLOSE posted to the console window, as its close button sends
+  ctrl_c,      // GenerateConsoleCtrlEvent(CTRL_C_EVENT) from a process attached to it
+  ctrl_break,  // GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT) from a process attached to it;
+               // Wine 8 refuses it (ERROR_INVALID_HANDLE), so there it gives false
+  key_ctrl_c,  // Ctrl+C typed: a key press written into the console's input
+};
+// Does it from a helper process attached to the launcher's console; false when
+// the helper could not attach or found no console window.
+bool act_on_console(const LauncherStart& start, ConsoleAction action);
 
 // What the stand-in game recorded of its start; started is false when the game
 // did not start within the time-out.
@@ -83,6 +123,8 @@ struct GameStart {
   std::string path;
 };
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms = 15000);
+// The command lines of every start of the stand-in game so far, in order.
+std::vector<std::string> game_starts(const std::string& base);
 
 // One start of a stand-in tool, from bench-journal.txt.
 struct ToolStart {
@@ -97,6 +139,10 @@ std::vector<ToolStart> tool_starts(const std::string& base);
 std::vector<int> tool_events(const std::string& base);
 // The most tools that ran at once according to the journal.
 int most_tools_at_once(const std::string& base);
+// The tools of base's journal whose processes still run after waiting up to
+// wait_ms for all of them to end (a process counts only while its program lies
+// below base, so neither a reused pid nor Wine's own processes count).
+std::vector<ToolStart> tools_still_running(const std::string& base, unsigned wait_ms);
 
 std::string read_bytes(const std::string& path);
 void write_bytes(const std::string& path, const std::string& bytes);

@@ -1,5 +1,6 @@
 // Stand-in for the linked game vorn.exe: a GUI program that records how it was
-// started in game-started.txt next to itself, then ends.
+// started in game-started.txt next to itself, adds its command line to
+// game-starts.txt there (one line a start), then ends.
 #include <windows.h>
 
 #include <string>
@@ -19,6 +20,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const std::string record = std::string("cmdline=") + GetCommandLineA() + "\ncwd=" + cwd +
                              "\npath_set=" + (path_set ? "1" : "0") + "\nPATH=" + path_value +
                              "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
+  HANDLE starts = CreateFileA((folder + "\\game-starts.txt").c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::string line = std::string(GetCommandLineA()) + "\n";
+  DWORD written = 0;
+  WriteFile(starts, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(starts);
   // Written whole under another name first, so a reader never sees half of it.
   const std::string partial = folder + "\\game-started.partial";
   bench_write_file(partial, record);

@@ -16,6 +16,8 @@
 //   write=PATH:N  a file of N bytes, PATH relative to the current folder
 //   write-o       a small file at the argument after -o
 //   copy-o=PATH   a copy of PATH at the argument after -o
+//   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
+//   signal=NAME   set the named event "vorn-bench-NAME" (the test waits for it)
 //   barrier=N     wait until N tools have run at once since this one started (15 s at most)
 //   below=N       wait until fewer than N tools run (15 s at most)
 //   linger=MS     leave a process behind that holds this tool's standard output
@@ -177,6 +179,22 @@ static void release_output() {
   }
 }
 
+// What a link cut off in the middle leaves: the file begun, half of it on the
+// disk. The handle stays open until the tool ends, as a linker's does.
+static void write_half(const std::string& from, const std::string& to) {
+  const std::string bytes = read_file_text(from);
+  HANDLE file = CreateFileA(to.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  write_handle(file, bytes.substr(0, bytes.size() / 2));
+  FlushFileBuffers(file);
+}
+
+static void signal_event(const std::string& name) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ("vorn-bench-" + name).c_str());
+  SetEvent(event);
+  CloseHandle(event);
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]).rfind(kHoldOption, 0) == 0) {
     Sleep(static_cast<DWORD>(std::atol(argv[1] + sizeof kHoldOption - 1)));
@@ -222,6 +240,10 @@ int main(int argc, char** argv) {
       bench_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {
       CopyFileA(value.c_str(), output.c_str(), FALSE);
+    } else if (key == "half-o") {
+      write_half(value, output);
+    } else if (key == "signal") {
+      signal_event(value);
     } else if (key == "linger") {
       leave_holder(value);
     } else if (key == "release") {

@@ -1,8 +1,9 @@
 // Watches a launcher process as a player would: reads the console it shows
 // (title and screen) while it runs, reads the text of its message box and
 // presses OK. Writes what it saw to a file when the launcher has ended.
-// Usage: watcher.exe PID OUTFILE; signals the event "vorn-watcher-PID" once it
-// holds the process, so the starter can let the launcher run.
+// Usage: watcher.exe PID OUTFILE [BOX_MS]; signals the event "vorn-watcher-PID"
+// once it holds the process, so the starter can let the launcher run. With
+// BOX_MS it reads the box at once but presses OK only BOX_MS after it appeared.
 #include <windows.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process_box.h"
 #include "tests/bench/bench_text.h"
 
 struct Seen {
@@ -21,6 +23,7 @@ struct Seen {
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, in window order, each followed by '|'
   bool box_icon = false;    // whether the box shows an icon
+  unsigned long long console_window = 0;
 };
 
 static std::string utf8_of(const wchar_t* text, int length) {
@@ -56,6 +59,7 @@ static void read_console(DWORD pid, Seen& seen) {
                            nullptr, OPEN_EXISTING, 0, nullptr);
   if (out != INVALID_HANDLE_VALUE) {
     seen.console = true;
+    seen.console_window = reinterpret_cast<unsigned long long>(GetConsoleWindow());
     char title[1024] = {};
     if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
     const std::string screen = screen_text(out);
@@ -63,24 +67,6 @@ static void read_console(DWORD pid, Seen& seen) {
     CloseHandle(out);
   }
   FreeConsole();
-}
-
-struct BoxSearch {
-  DWORD pid;
-  HWND box;
-};
-
-static BOOL CALLBACK find_box(HWND window, LPARAM param) {
-  BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  char cls[64] = {};
-  GetClassNameA(window, cls, sizeof cls);
-  if (owner == search->pid && std::string(cls) == "#32770" && IsWindowVisible(window)) {
-    search->box = window;
-    return FALSE;
-  }
-  return TRUE;
 }
 
 // MessageBox's icon is the static control 0x0440; it holds no icon when the style names none.
@@ -109,7 +95,8 @@ static void put(FILE* file, const char* key, const std::string& value) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) return 2;
+  if (argc != 3 && argc != 4) return 2;
+  const DWORD box_ms = argc == 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
   FreeConsole();
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
@@ -119,22 +106,23 @@ int main(int argc, char** argv) {
 
   Seen seen;
   int tick = 0;
+  DWORD box_seen_at = 0;
   while (WaitForSingleObject(process, 25) == WAIT_TIMEOUT) {
-    BoxSearch search = {pid, nullptr};
-    EnumWindows(find_box, reinterpret_cast<LPARAM>(&search));
-    if (search.box) {
+    const HWND box = visible_box_of(pid);
+    if (box) {
       if (!seen.box) {
         char text[8192] = {};
-        GetDlgItemTextA(search.box, 0xFFFF, text, sizeof text);
+        GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
         char title[256] = {};
-        GetWindowTextA(search.box, title, sizeof title);
+        GetWindowTextA(box, title, sizeof title);
         seen.box = true;
         seen.box_text = text;
         seen.box_title = title;
-        EnumChildWindows(search.box, read_box_control, reinterpret_cast<LPARAM>(&seen));
+        EnumChildWindows(box, read_box_control, reinterpret_cast<LPARAM>(&seen));
         read_console(pid, seen);  // the error is on screen behind the box
+        box_seen_at = GetTickCount();
       }
-      PostMessageA(search.box, WM_COMMAND, IDOK, 0);
+      if (GetTickCount() - box_seen_at >= box_ms) PostMessageA(box, WM_COMMAND, IDOK, 0);
     } else if (++tick % 4 == 0) {
       read_console(pid, seen);
     }
@@ -150,6 +138,7 @@ int main(int argc, char** argv) {
   put(file, "box_text", seen.box_text);
   put(file, "box_buttons", seen.box_buttons);
   fprintf(file, "box_icon %d\n", seen.box_icon ? 1 : 0);
+  fprintf(file, "console_window %llu\n", seen.console_window);
   fclose(file);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "launcher/game_start.h"
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
+#include "launcher/setup_lock.h"
 #include "launcher/startup.h"
 #include "pipeline/build_game.h"
 #include "tests/bench/bench.h"
@@ -78,6 +79,36 @@ TEST(StampPrefix, IsVersionBlankDigest) {
   EXPECT_EQ(stamp_prefix().size(), 44u);
   EXPECT_EQ(stamp_prefix(), prefix());
 }
+
+struct LockNames {
+  const char* name;
+  const char* one;
+  const char* other;
+  bool same;
+};
+
+void PrintTo(const LockNames& c, std::ostream* out) { *out << c.name; }
+
+class SetupLockName : public testing::TestWithParam<LockNames> {};
+
+TEST_P(SetupLockName, IsOneForEachFolderWhateverItsLetterCase) {
+  const LockNames& c = GetParam();
+  const std::string one = setup_lock_name(c.one);
+  EXPECT_EQ(one == setup_lock_name(c.other), c.same) << one;
+  // A name in the session's space, then nothing a kernel object name reserves.
+  ASSERT_TRUE(one.rfind("Local\\VornRuckwall-setup-", 0) == 0) << one;
+  EXPECT_EQ(one.find_first_not_of("0123456789abcdef", sizeof "Local\\VornRuckwall-setup-" - 1), std::string::npos) << one;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Launcher, SetupLockName,
+    testing::Values(LockNames{"OtherCase", "C:\\Games\\Vorn", "c:\\games\\VORN", true},
+                    LockNames{"OtherCaseBeyondAscii", "C:\\Spiele\\J\xC3\xBCrgen \xCE\xA9",
+                              "C:\\SPIELE\\J\xC3\x9CRGEN \xCF\x89", true},
+                    LockNames{"OtherFolder", "C:\\Games\\Vorn", "C:\\Games\\Vorn2", false},
+                    LockNames{"OtherDrive", "C:\\Games\\Vorn", "D:\\Games\\Vorn", false},
+                    LockNames{"OtherLetter", "C:\\Games\\J\xC3\xBCrgen", "C:\\Games\\Jurgen", false}),
+    [](const testing::TestParamInfo<LockNames>& info) { return std::string(info.param.name); });
 
 TEST(GameCommandLine, QuotesTheGamePathAndKeepsTheArguments) {
   EXPECT_EQ(game_command_line("C:\\My Games\\Vorn Ω", "-w  \"x y\""), "\"C:\\My Games\\Vorn Ω\\vorn.exe\" -w  \"x y\"");

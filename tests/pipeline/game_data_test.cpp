@@ -349,3 +349,96 @@ TEST(GameData, AnEntryThatIsNeverBegunLeavesAFileOfItsNameAlone) {
   EXPECT_EQ(read_bytes(base + "\\vorn.app\\packed.bin"), "kept too");
   expect_archives_unchanged(placed);
 }
+
+// build\extracting.txt is there while an extraction may be unfinished.
+namespace {
+
+const std::string kExtractingAgain = "  the last extraction did not finish; extracting again\n";
+
+std::string marker_path(const std::string& base) { return base + "\\build\\extracting.txt"; }
+
+// The game's archive with a damaged entry after the game's executable.
+std::string archive_damaged_after_the_game_binary() {
+  std::string damaged = ipa_bytes(game_entries_with("Payload/vorn.app/zz broken.bin", varied_text(20000)));
+  const EntrySpan broken = find_entry(damaged, "Payload/vorn.app/zz broken.bin");
+  EXPECT_TRUE(broken.found);
+  damaged.replace(broken.data, 4, "\xff\xff\xff\xff");
+  return damaged;
+}
+
+}  // namespace
+
+TEST(GameData, AnUnfinishedExtractionIsDoneAgainOverTheFolder) {
+  const std::string base = make_install_folder("unfinished extraction ü");
+  write_bytes(marker_path(base), "");
+  place_game_binary(base, supported_game_binary().substr(0, 100));
+  write_bytes(base + "\\vorn.app\\keep.txt", "mine");
+  const auto placed = place_archives(base, {{"game.ipa", ipa_bytes(game_entries())}});
+  const LauncherRun run = run_launcher(base, {"after"});
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_EQ(step1_log(base),
+            with_crlf(kHeader + kExtractingAgain + extracting_line(base + "\\game.ipa") + "  extracted 3 files\n"));
+  EXPECT_TRUE(on_screen(run, kHeader + kExtractingAgain)) << run.screen;
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\vorn"), supported_game_binary());
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\Sub\\x.png"), std::string(5000, 'P'));
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\keep.txt"), "mine") << "extra files stay";
+  EXPECT_FALSE(path_exists(marker_path(base)));
+  EXPECT_EQ(wait_for_game(base).command_line, "\"" + base + "\\vorn.exe\" after");
+  expect_archives_unchanged(placed);
+}
+
+TEST(GameData, AnUnfinishedExtractionWithoutAnIpaIsNotReused) {
+  const std::string base = make_install_folder("unfinished, no ipa é");
+  write_bytes(marker_path(base), "");
+  place_game_binary(base);
+  const LauncherRun run = run_launcher(base);
+  expect_failure_box(run, base, kPutIpa);
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + kExtractingAgain + "\nERROR: " + kPutIpa + "\n"));
+  EXPECT_TRUE(path_exists(marker_path(base)));
+}
+
+// The vorn.app of a built install went missing and its archive is damaged after
+// the game's executable: no start may run the old game with half a folder.
+TEST(GameData, ADamagedArchiveFailsAgainOnTheNextStartInsteadOfBuildingFromHalfAFolder) {
+  const std::string base = make_install_folder("damaged again Ω");
+  place_built_game(base);
+  DeleteFileA((base + "\\vorn.app\\vorn").c_str());
+  write_bytes(base + "\\game.ipa", archive_damaged_after_the_game_binary());
+  const std::string failed_step1 = extracting_line(base + "\\game.ipa") +
+                                   "  failed to extract Payload/vorn.app/zz broken.bin\n\nERROR: " + kCouldNotExtract +
+                                   "\n";
+  const LauncherRun first = run_launcher(base);
+  expect_failure_box(first, base, kCouldNotExtract);
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + failed_step1));
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\vorn"), supported_game_binary());
+  EXPECT_TRUE(path_exists(marker_path(base)));
+  EXPECT_FALSE(path_exists(base + "\\build\\stamp.txt"));
+
+  const LauncherRun second = run_launcher(base);
+  EXPECT_TRUE(second.console_seen) << "no fast path to the old game";
+  expect_failure_box(second, base, kCouldNotExtract);
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + kExtractingAgain + failed_step1));
+  EXPECT_FALSE(path_exists(base + "\\game-started.txt"));
+
+  write_bytes(base + "\\game.ipa", ipa_bytes(game_entries()));
+  const LauncherRun mended = run_launcher(base);
+  EXPECT_EQ(mended.exit_code, 0) << mended.screen;
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + kExtractingAgain + extracting_line(base + "\\game.ipa") +
+                                       "  extracted 3 files\n"));
+  EXPECT_FALSE(path_exists(marker_path(base)));
+  EXPECT_TRUE(wait_for_game(base).started);
+}
+
+// Without its marker an extraction could be cut off unseen: it does not begin.
+TEST(GameData, AMarkerThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
+  const std::string base = make_install_folder("marker unwritable ß");
+  make_dirs(marker_path(base));
+  const auto placed = place_archives(base, {{"game.ipa", ipa_bytes(game_entries())}});
+  const LauncherRun run = run_launcher(base);
+  expect_failure_box(run, base, kCouldNotExtract);
+  EXPECT_EQ(step1_log(base), with_crlf(kHeader + kExtractingAgain + extracting_line(base + "\\game.ipa") +
+                                       "  cannot write " + marker_path(base) + "\n\nERROR: " + kCouldNotExtract +
+                                       "\n"));
+  EXPECT_FALSE(path_exists(base + "\\vorn.app"));
+  expect_archives_unchanged(placed);
+}

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "tests/bench/bench.h"
 #include "tests/pipeline/pipeline_checks.h"
+#include "tests/pipeline/step_bench.h"
 
 namespace {
 
@@ -36,6 +37,14 @@ TEST(WindresCommand, FixedTextWithRelativePaths) {
                            "recomp\\runtime\\utf8.rc -O coff -o build\\obj\\utf8_res.o");
 }
 
+// The run ended with 0 after starting the game with the tail.
+void expect_game_started(const std::string& base, const LauncherRun& run, const std::string& tail) {
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  const GameStart game = wait_for_game(base);
+  EXPECT_TRUE(game.started);
+  EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" " + tail);
+}
+
 std::string current_stamp() { return std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n"; }
 
 TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
@@ -51,7 +60,9 @@ TEST(Stamp, ForcedRebuildRewritesTheStampAsExactly46Bytes) {
   EXPECT_EQ(bytes, current_stamp());
 }
 
-TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
+// A failed windres links nothing, so the old game and its stamp stay; the stamp
+// goes just before the link runs, so no link, failed or cut off, leaves it.
+TEST(Stamp, FailedStepFiveKeepsTheOldStampOnlyWhenNothingWasLinked) {
   const struct {
     std::string folder, rule, message;
     bool linked;
@@ -67,10 +78,30 @@ TEST(Stamp, FailedStepFiveLeavesTheOldStamp) {
     const LauncherRun run = run_launcher(base);
     EXPECT_EQ(run.exit_code, 1);
     EXPECT_EQ(run.box_text, failure_box(base, c.message));
-    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), old_stamp);
+    EXPECT_EQ(path_exists(base + "\\build\\stamp.txt"), !c.linked);
+    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), c.linked ? "" : old_stamp);
     EXPECT_EQ(!link_start(base).args.empty(), c.linked);
     EXPECT_FALSE(path_exists(base + "\\vorn.exe"));
   }
+}
+
+// The old game of an install whose vorn.app went missing: a failed windres
+// leaves it startable, and the next start takes the fast path to it.
+TEST(Stamp, AFailedWindresLeavesTheOldGameToStart) {
+  const std::string base = make_install_folder("windres fails, old game ü");
+  place_built_game(base);
+  DeleteFileA((base + "\\vorn.app\\vorn").c_str());
+  write_bytes(base + "\\game.ipa", ipa_bytes(game_entries()));
+  set_script(base, {"windres.exe\t*\texit=1"});
+  const std::string old_game = read_bytes(base + "\\vorn.exe");
+  const LauncherRun failed = run_launcher(base);
+  EXPECT_EQ(failed.box_text, failure_box(base, "embedding manifest failed."));
+  EXPECT_EQ(read_bytes(base + "\\vorn.exe"), old_game);
+  EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
+
+  const LauncherRun again = run_launcher(base, {"old game"});
+  EXPECT_FALSE(again.console_seen);
+  expect_game_started(base, again, "old game");
 }
 
 // A stamp that cannot be written: a folder in its place, or a file that another
@@ -91,11 +122,8 @@ TEST(Stamp, UnwritableStampStillStartsTheGameAndTheNextLaunchBuildsAgain) {
       make_dirs(stamp);
     }
     const LauncherRun first = run_launcher(base, {"level 2"});
-    EXPECT_EQ(first.exit_code, 0);
     EXPECT_FALSE(first.box_seen);
-    const GameStart game = wait_for_game(base);
-    EXPECT_TRUE(game.started);
-    EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" level 2");
+    expect_game_started(base, first, "level 2");
     DeleteFileA((base + "\\game-started.txt").c_str());
 
     const std::size_t builds = starts_of(base, "windres.exe").size();

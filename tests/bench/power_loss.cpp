@@ -1,0 +1,120 @@
+#include "tests/bench/power_loss.h"
+
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct ProcessEntry {
+  DWORD pid;
+  std::string image;  // the executable's file name, lower case
+};
+
+std::multimap<DWORD, ProcessEntry> children_by_parent() {
+  std::multimap<DWORD, ProcessEntry> children;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return children;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    std::string image = entry.szExeFile;
+    for (char& c : image) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    children.insert({entry.th32ParentProcessID, {entry.th32ProcessID, image}});
+  }
+  CloseHandle(snapshot);
+  return children;
+}
+
+// Wine's console hosts and its desktop: a console host goes when its last
+// client has gone, and ending one by force ended the test program that had
+// started the launcher too; the desktop process is needed by every later window.
+bool is_wines_own(const std::string& image) { return image == "conhost.exe" || image == "explorer.exe"; }
+
+// Opens every descendant of root that is not in opened_pids yet.
+void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HANDLE>& opened) {
+  const std::multimap<DWORD, ProcessEntry> children = children_by_parent();
+  std::set<DWORD> walked = {root};
+  std::vector<DWORD> pending = {root};
+  while (!pending.empty()) {
+    const DWORD parent = pending.back();
+    pending.pop_back();
+    const auto [first, last] = children.equal_range(parent);
+    for (auto child = first; child != last; ++child) {
+      const ProcessEntry& entry = child->second;
+      if (is_wines_own(entry.image) || !walked.insert(entry.pid).second) continue;
+      pending.push_back(entry.pid);
+      if (!opened_pids.insert(entry.pid).second) continue;
+      HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.pid);
+      if (process) opened.push_back(process);
+    }
+  }
+}
+
+// The whole of a file whose size the system does not know in advance, as /proc's files are.
+std::string read_to_end(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "";
+  std::string bytes;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+  CloseHandle(file);
+  return bytes;
+}
+
+std::vector<std::string> command_lines_naming(const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  for (const std::string& name : folder_names("Z:\\proc")) {
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = read_to_end("Z:\\proc\\" + name + "\\cmdline");
+    std::replace(command.begin(), command.end(), '\0', ' ');
+    for (const std::string& path : paths) {
+      if (command.find(path) != std::string::npos) {
+        found.push_back(command);
+        break;
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+void end_launcher_and_descendants(const LauncherStart& start) {
+  if (!start.process) return;
+  std::set<DWORD> opened_pids;
+  std::vector<HANDLE> opened;
+  open_descendants(start.pid, opened_pids, opened);
+  TerminateProcess(start.process, 1);
+  for (HANDLE process : opened) TerminateProcess(process, 1);
+  // A process started between the snapshot and the terminations.
+  const std::size_t first_pass = opened.size();
+  open_descendants(start.pid, opened_pids, opened);
+  for (std::size_t i = first_pass; i < opened.size(); ++i) TerminateProcess(opened[i], 1);
+  WaitForSingleObject(start.process, 10000);
+  for (HANDLE process : opened) {
+    WaitForSingleObject(process, 10000);
+    CloseHandle(process);
+  }
+}
+
+std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms) {
+  // Inside base: followed by a separator, so that the bench's own files beside
+  // it (base.watch-PID) do not count.
+  std::string host = base.substr(base.find(':') + 1) + "/";
+  std::replace(host.begin(), host.end(), '\\', '/');
+  const std::vector<std::string> paths = {base + "\\", host};
+  std::vector<std::string> found = command_lines_naming(paths);
+  for (unsigned waited = 0; !found.empty() && waited < wait_ms; waited += 50) {
+    Sleep(50);
+    found = command_lines_naming(paths);
+  }
+  return found;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Ending a launcher as a power loss does: it and every process it started, at once.
+#include <string>
+#include <vector>
+
+#include "tests/bench/bench.h"
+
+// Terminates the launcher and all its descendants (Toolhelp's parent links)
+// in one pass, then waits until they are gone. Wine's desktop process, which a
+// console host starts and which every later window needs, is left alone.
+void end_launcher_and_descendants(const LauncherStart& start);
+
+// The command lines of the processes, the host's own among them, that name a
+// path inside base (its Windows form or its host form), still running after
+// waiting up to wait_ms for all of them to end. Read from the host's /proc,
+// which Wine shows on drive Z: as it shows the rest of the host's files.
+std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms);
