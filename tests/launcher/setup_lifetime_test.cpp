@@ -65,6 +65,16 @@ HWND window_in_front() {
   return window;
 }
 
+// A window as a failure names it: class, title and the process it belongs to.
+std::string window_name(HWND window) {
+  char cls[64] = {}, title[256] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  GetWindowTextA(window, title, sizeof title);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return std::string(cls) + " \"" + title + "\" of process " + std::to_string(pid);
+}
+
 class StartedTwice : public testing::TestWithParam<unsigned> {};
 
 TEST_P(StartedTwice, TheSecondStartLeavesTheBuildToTheFirst) {
@@ -99,13 +109,19 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u)
 
 // What is in front once a second start of base has ended, after a window of
 // the test's own was: null when that window was not in front to begin with,
-// or when the second start took longer than 1 s.
+// or when the second start took longer than 1 s. Under Wine a window of
+// another process comes to the front through a message to its thread, a
+// moment after the call: so a moment is allowed.
 HWND in_front_after_second_start(const std::string& base) {
   HWND other = window_in_front();
   const bool other_in_front = GetForegroundWindow() == other;
   LauncherStart second = start_launcher(base, {"--second"});
   const bool second_quick = launcher_ended_within(second, 1000);
-  const HWND in_front = GetForegroundWindow();
+  HWND in_front = GetForegroundWindow();
+  for (int waited = 0; in_front == other && waited < 1000; waited += 20) {
+    Sleep(20);
+    in_front = GetForegroundWindow();
+  }
   const LauncherRun second_run = finish_launcher(second);
   DestroyWindow(other);
   EXPECT_TRUE(other_in_front);
@@ -124,7 +140,7 @@ TEST(StartedTwice, TheSecondStartBringsTheSetupConsoleToTheFront) {
   const LauncherRun first_run = finish_launcher(first);
   ASSERT_TRUE(building);
   ASSERT_NE(first_run.console_window, 0u);
-  EXPECT_EQ(reinterpret_cast<unsigned long long>(in_front), first_run.console_window);
+  EXPECT_EQ(reinterpret_cast<unsigned long long>(in_front), first_run.console_window) << window_name(in_front);
 }
 
 TEST(StartedTwice, TheSecondStartBringsTheSetupBoxToTheFront) {
@@ -137,7 +153,7 @@ TEST(StartedTwice, TheSecondStartBringsTheSetupBoxToTheFront) {
   const HWND in_front = box ? in_front_after_second_start(base) : nullptr;
   const LauncherRun first_run = finish_launcher(first);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(in_front, box);
+  EXPECT_EQ(in_front, box) << window_name(in_front);
   EXPECT_EQ(first_run.box_text, failure_box(base, kNoGameDataMessage));
 }
 
