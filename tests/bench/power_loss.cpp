@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace {
 
 struct ProcessEntry {
@@ -56,24 +58,11 @@ void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HAND
   }
 }
 
-// The whole of a file whose size the system does not know in advance, as /proc's files are.
-std::string read_to_end(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string bytes;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-  CloseHandle(file);
-  return bytes;
-}
-
 std::vector<std::string> command_lines_naming(const std::vector<std::string>& paths) {
   std::vector<std::string> found;
   for (const std::string& name : folder_names("Z:\\proc")) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::string command = read_to_end("Z:\\proc\\" + name + "\\cmdline");
+    std::string command = read_file_text("Z:\\proc\\" + name + "\\cmdline");
     std::replace(command.begin(), command.end(), '\0', ' ');
     for (const std::string& path : paths) {
       if (command.find(path) != std::string::npos) {
