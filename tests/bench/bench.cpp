@@ -446,6 +446,12 @@ std::vector<ToolStart> tools_still_running(const std::string& base, unsigned wai
   return running;
 }
 
+std::size_t count_of(const std::string& haystack, const std::string& text) {
+  std::size_t count = 0;
+  for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
+  return count;
+}
+
 std::string build_log(const std::string& base) { return read_file_text(base + "\\build\\build_log.txt"); }
 
 std::vector<std::string> folder_names(const std::string& dir) {

@@ -146,6 +146,8 @@ int most_tools_at_once(const std::string& base);
 std::vector<ToolStart> tools_still_running(const std::string& base, unsigned wait_ms);
 
 std::string read_bytes(const std::string& path);
+// The number of times text occurs in haystack.
+std::size_t count_of(const std::string& haystack, const std::string& text);
 void write_bytes(const std::string& path, const std::string& bytes);
 // The build log's bytes.
 std::string build_log(const std::string& base);

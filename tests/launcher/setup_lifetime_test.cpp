@@ -30,12 +30,6 @@ std::string slow_first_launch(const std::string& name) {
   return base;
 }
 
-std::size_t count_of(const std::string& haystack, const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
-  return count;
-}
-
 // Whether a tool has started in base within the time-out.
 bool wait_for_tool(const std::string& base) {
   for (int waited = 0; waited < 20000; waited += 20) {

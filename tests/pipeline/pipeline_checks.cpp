@@ -60,9 +60,3 @@ void add_runtime_sources(const std::string& base, const std::string& prefix, int
     write_bytes(base + "\\recomp\\runtime\\" + prefix + name, std::string(bytes, 'r'));
   }
 }
-
-std::size_t count_of(const std::string& haystack, const std::string& text) {
-  std::size_t count = 0;
-  for (std::size_t at = haystack.find(text); at != std::string::npos; at = haystack.find(text, at + 1)) ++count;
-  return count;
-}

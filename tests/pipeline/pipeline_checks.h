@@ -23,6 +23,3 @@ bool every_tool_ended(const std::string& base);
 
 // Writes COUNT runtime sources named PREFIX + index (three digits) + ".cpp", of BYTES each.
 void add_runtime_sources(const std::string& base, const std::string& prefix, int count, std::size_t bytes);
-
-// The number of times text occurs in haystack.
-std::size_t count_of(const std::string& haystack, const std::string& text);
