@@ -112,7 +112,8 @@ HWND in_front_after_second_start(const std::string& base) {
   LauncherStart second = start_launcher(base, {"--second"});
   const bool second_quick = launcher_ended_within(second, 1000);
   HWND in_front = GetForegroundWindow();
-  for (int waited = 0; in_front == other && waited < 1000; waited += 20) {
+  // No window is in front at all while the change is under way (Wine 10).
+  for (int waited = 0; (in_front == other || !in_front) && waited < 1000; waited += 20) {
     Sleep(20);
     in_front = GetForegroundWindow();
   }
