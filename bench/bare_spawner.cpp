@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 struct Child {
   HANDLE process = nullptr;
@@ -60,7 +60,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
   const bool shared_console = options.find("shared-console") != std::string::npos;
   if (shared_console) AllocConsole();
   const DWORD flags = shared_console ? 0 : CREATE_NO_WINDOW;
-  const std::vector<std::string> commands = bench_split(read_file_text("bench-commands.txt"), '\n');
+  const std::vector<std::string> commands = harness_split(read_file_text("bench-commands.txt"), '\n');
   if (commands.size() < 2 || at_once < 1) return 1;
 
   int failures = 0;

@@ -16,8 +16,8 @@
 #include "pipeline/parallel_compile.h"
 #include "pipeline/workspace.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/harness_text.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ double linux_cpu_seconds(const std::string& image) {
     const std::string proc = std::string("Z:\\proc\\") + entry.cFileName;
     if (read_file_text(proc + "\\cmdline").find(image) == std::string::npos) continue;
     const std::string stat = read_file_text(proc + "\\stat");
-    const std::vector<std::string> fields = bench_split(stat.substr(stat.rfind(')') + 2), ' ');
+    const std::vector<std::string> fields = harness_split(stat.substr(stat.rfind(')') + 2), ' ');
     // After the command name: state is field 3 of stat, utime 14 and stime 15, in 1/100 s.
     if (fields.size() > 12) seconds = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100;
   } while (seconds < 0 && FindNextFileA(search, &entry));
@@ -100,7 +100,7 @@ double linux_cpu_seconds(const std::string& image) {
 
 // Step 4's span from the two timed tools: the step-3 tool's end to windres's start.
 bool step_four_seconds(const std::string& base, double& seconds) {
-  const std::vector<std::string> lines = bench_split(read_bytes(base + "\\bench-times.txt"), '\n');
+  const std::vector<std::string> lines = harness_split(read_bytes(base + "\\harness-times.txt"), '\n');
   if (lines.size() != 2) return false;
   const long long step3_end = std::atoll(lines[0].substr(lines[0].find('\t') + 1).c_str());
   const long long windres_start = std::atoll(lines[1].c_str());
@@ -112,7 +112,7 @@ bool step_four_seconds(const std::string& base, double& seconds) {
 // waits for windres to record its times, and stops the program there.
 StepFourRun run_until_step_five(const std::string& command, const std::string& base, const std::string& image) {
   StepFourRun run;
-  DeleteFileA((base + "\\bench-times.txt").c_str());
+  DeleteFileA((base + "\\harness-times.txt").c_str());
   DeleteFileA((base + kWindresStarted).c_str());
   PROCESS_INFORMATION info;
   if (!start_detached(command, base, info)) return run;
@@ -141,7 +141,7 @@ StepFourRun launcher_step_four(const std::string& base) {
     printf("  %s: Wine could not start a compiler; built once more\n", base.c_str());
     run = run_until_step_five("\"" + base + "\\VornRuckwall.exe\"", base, base + "\\VornRuckwall.exe");
   }
-  for (std::string line : bench_split(build_log(base), '\n')) {
+  for (std::string line : harness_split(build_log(base), '\n')) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("> ", 0) != 0) continue;
     line = line.substr(2);
@@ -163,7 +163,7 @@ StepFourRun bare_step_four(const std::string& base, const std::vector<std::strin
   std::string list;
   for (const std::string& command : commands) list += command + "\n";
   write_bytes(base + "\\bench-commands.txt", list);
-  const std::string spawner = bench_bin_dir() + "\\bare_spawner.exe";
+  const std::string spawner = harness_bin_dir() + "\\bare_spawner.exe";
   return run_until_step_five("\"" + spawner + "\" " + std::to_string(compilers) +
                                  (shared_console ? " shared-console" : ""),
                              base, spawner);
@@ -295,7 +295,7 @@ void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
 // `files` others, as the runner does for each job's log in the object folder.
 double ms_for_new_file(const std::string& dir, std::size_t files) {
   make_dirs(dir);
-  for (std::size_t i = 0; i < files; ++i) bench_write_file(dir + "\\object " + std::to_string(i) + ".o", "");
+  for (std::size_t i = 0; i < files; ++i) harness_write_file(dir + "\\object " + std::to_string(i) + ".o", "");
   const int rounds = 300;
   const double begin = counter_seconds();
   for (int i = 0; i < rounds; ++i) {

@@ -9,17 +9,17 @@
 #include "bench/bench_rows.h"
 #include "bench/bench_runs.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 std::vector<BenchRow> digest_rows(const HostDigest& host) {
   const std::string result = make_work_folder("bench digest") + "\\result.txt";
-  const std::string probe = "\"" + bench_bin_dir() + "\\digest_probe.exe\" \"" + host.file + "\" \"" + result + "\"";
+  const std::string probe = "\"" + harness_bin_dir() + "\\digest_probe.exe\" \"" + host.file + "\" \"" + result + "\"";
   std::vector<double> seconds, reading;
   double peak = 0;
   std::string digest;
   for (int i = 0; i < 4; ++i) {
     DeleteFileA(result.c_str());
-    if (run_detached(probe, bench_bin_dir()) != 0) break;
+    if (run_detached(probe, harness_bin_dir()) != 0) break;
     std::istringstream in(read_file_text(result));
     double took = 0, peak_bytes = 0, read = 0;
     in >> digest >> took >> peak_bytes >> read;

@@ -13,8 +13,8 @@
 #include "bench/bench_runs.h"
 #include "pipeline/game_data.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/ipa_writer.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/ipa_writer.h"
 
 namespace {
 

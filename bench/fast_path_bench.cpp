@@ -5,7 +5,7 @@
 #include "bench/bench_rows.h"
 #include "bench/bench_runs.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 // From the program's start until the stand-in game has recorded its own start.
 static double seconds_until_game(const std::string& command, const std::string& base) {
@@ -27,7 +27,7 @@ std::vector<BenchRow> fast_path_rows() {
   place_built_game(base);
   std::vector<std::string> commands;
   for (const char* program : {"VornRuckwall.exe", "bare_starter.exe", "bare_starter_box.exe"}) {
-    CopyFileA((bench_bin_dir() + "\\" + program).c_str(), (base + "\\" + program).c_str(), FALSE);
+    CopyFileA((harness_bin_dir() + "\\" + program).c_str(), (base + "\\" + program).c_str(), FALSE);
     commands.push_back("\"" + base + "\\" + program + "\" -x");
     seconds_until_game(commands.back(), base);
   }

@@ -7,8 +7,8 @@
 
 #include "platform/files.h"
 #include "platform/sha1.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/ipa_writer.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/ipa_writer.h"
 #include "tests/launcher/launcher_checks.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <regex>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/ipa_writer.h"
-#include "tests/bench/power_loss.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/ipa_writer.h"
+#include "tests/harness/power_loss.h"
 #include "tests/launcher/launcher_checks.h"
 
 namespace {
@@ -61,7 +61,7 @@ void half_an_extraction(const std::string& base) {
 }
 
 void half_a_game(const std::string& base) {
-  EXPECT_EQ(read_bytes(base + "\\vorn.exe").size(), read_bytes(base + "\\bench-game.exe").size() / 2);
+  EXPECT_EQ(read_bytes(base + "\\vorn.exe").size(), read_bytes(base + "\\harness-game.exe").size() / 2);
 }
 
 std::string last_line(const std::string& text) {
@@ -118,7 +118,7 @@ TEST_P(CutOff, TheNextStartBuildsWholeAndStartsTheGame) {
     ASSERT_TRUE(write_ipa(base + "\\game.ipa", slow_game_entries()));
   }
   set_script(base, with_event(moment.script));
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ("vorn-bench-" + event_name()).c_str());
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + event_name()).c_str());
 
   LauncherStart first = start_launcher(base, {moment.install == Install::rebuilt ? "--rebuild first" : "first"});
   ASSERT_TRUE(first.process);
@@ -153,7 +153,7 @@ TEST_P(CutOff, TheNextStartBuildsWholeAndStartsTheGame) {
   EXPECT_LT(step4, log.find("\nStep 5/5: linking vorn.exe\n", step4)) << log;
   EXPECT_TRUE(std::regex_match(last_line(log), std::regex("Done in [0-9]+ s. Starting the game...\n"))) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
-  EXPECT_EQ(read_bytes(base + "\\vorn.exe"), read_bytes(base + "\\bench-game.exe"));
+  EXPECT_EQ(read_bytes(base + "\\vorn.exe"), read_bytes(base + "\\harness-game.exe"));
   EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "stamp.txt"}));
   if (*moment.appears != '\0') {
     EXPECT_EQ(read_bytes(base + "\\vorn.app\\slow.bin").size(), kSlowEntryBytes);
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                    reused},
             Moment{"half a game linked",
                    Install::app_folder_lost,
-                   {std::string("g++.exe\tvorn.exe\thalf-o=bench-game.exe\tsignal=\t") + kHang},
+                   {std::string("g++.exe\tvorn.exe\thalf-o=harness-game.exe\tsignal=\t") + kHang},
                    "",
                    reused,
                    half_a_game}),

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "build_settings.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 // The first line of every build run, and the empty line after it.
 inline const std::string kBannerText = "Vorn Ruckwall recomp 1.0 - building the game from your copy\n\n";
@@ -24,7 +24,7 @@ inline std::string quoted_game(const std::string& base) { return "\"" + base + "
 // PATH of the test program, which every launcher run inherits.
 inline std::string own_path() {
   std::string value;
-  bench_read_path(value);
+  harness_read_path(value);
   return value;
 }
 

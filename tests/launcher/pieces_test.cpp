@@ -8,7 +8,7 @@
 #include "launcher/setup_lock.h"
 #include "launcher/startup.h"
 #include "pipeline/build_game.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 struct RebuildCase {
   std::string tail;

@@ -10,7 +10,7 @@
 #include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
 #include "platform/process_box.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
 
 namespace {
@@ -197,7 +197,7 @@ TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
 
 // ---- Interrupted.
 
-// Every compile job stays running until the bench ends it or the test is over.
+// Every compile job stays running until the harness ends it or the test is over.
 const char kHeldCompilers[] = "*\t-c \"\tsleep=60000";
 
 int compilers_started(const std::string& base) {
@@ -208,7 +208,7 @@ int compilers_started(const std::string& base) {
   return started;
 }
 
-// The compile jobs of the bench's kit: three runtime sources, the two lifted
+// The compile jobs of the harness's kit: three runtime sources, the two lifted
 // sources, the two binding sources and the three third-party sources.
 constexpr int kCompileJobs = 10;
 

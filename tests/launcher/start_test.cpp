@@ -6,12 +6,12 @@
 #include <functional>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
 
 namespace {
 
-std::string stand_in_game_bytes() { return read_bytes(bench_bin_dir() + "\\stand_in_game.exe"); }
+std::string stand_in_game_bytes() { return read_bytes(harness_bin_dir() + "\\stand_in_game.exe"); }
 
 void write_stamp_text(const std::string& base, const std::string& text) {
   write_bytes(base + "\\build\\stamp.txt", text);
@@ -298,7 +298,7 @@ bool let_the_launcher_load_a_found_user32() {
 
 // Copies the planted DLL to FOLDER\NAME; when loaded it leaves FOLDER\planted-dll-loaded.txt.
 bool plant_dll(const std::string& folder, const std::string& name) {
-  return CopyFileA((bench_bin_dir() + "\\planted_dll.dll").c_str(), (folder + "\\" + name).c_str(), FALSE) != 0;
+  return CopyFileA((harness_bin_dir() + "\\planted_dll.dll").c_str(), (folder + "\\" + name).c_str(), FALSE) != 0;
 }
 
 TEST(PlantedDll, LeavesItsMarkWhenLoaded) {
@@ -356,7 +356,7 @@ TEST(CodePage, ProgramsWithTheManifestRunWithUtf8) {
 }
 
 TEST(CodePage, LauncherCarriesTheUtf8ManifestAndNothingElse) {
-  const std::string launcher = bench_bin_dir() + "\\VornRuckwall.exe";
+  const std::string launcher = harness_bin_dir() + "\\VornRuckwall.exe";
   HMODULE image = LoadLibraryExA(launcher.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   ASSERT_NE(image, nullptr);
   HRSRC found = FindResourceExA(image, MAKEINTRESOURCEA(24), MAKEINTRESOURCEA(1), 1033);

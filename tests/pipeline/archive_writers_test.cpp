@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "pipeline/game_data.h"
-#include "tests/pipeline/step_bench.h"
+#include "tests/pipeline/step_harness.h"
 #include "tests/pipeline/zip_craft.h"
 
 #ifndef VORN_HOST_ARCHIVES

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "pipeline/game_data.h"
-#include "tests/pipeline/step_bench.h"
+#include "tests/pipeline/step_harness.h"
 #include "tests/pipeline/zip_craft.h"
 
 namespace {

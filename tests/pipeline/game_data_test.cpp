@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <map>
 
-#include "tests/pipeline/step_bench.h"
+#include "tests/pipeline/step_harness.h"
 #include "tests/pipeline/zip_craft.h"
 
 namespace {

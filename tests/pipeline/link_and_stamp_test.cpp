@@ -8,9 +8,9 @@
 #include "build_settings.h"
 #include "launcher/install_folder.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/pipeline/pipeline_checks.h"
-#include "tests/pipeline/step_bench.h"
+#include "tests/pipeline/step_harness.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/pipeline/pipeline_checks.h"
 
 namespace {

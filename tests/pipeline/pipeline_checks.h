@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 // N on this machine: the compilers the launcher may run at once here.
 int compilers_here();

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/pipeline/pipeline_checks.h"
 
 namespace {
@@ -20,7 +20,7 @@ TEST(PlayerMachine, CrashingCompilerFailsItsJobLikeAnyOther) {
   EXPECT_EQ(run.exit_code, 1);
   EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
   EXPECT_TRUE(on_screen(run, "\n--- compiling core.cpp failed ---\naccess violation\n")) << run.screen;
-  EXPECT_NE(read_bytes(base + "\\bench-journal.txt").find("\tg++.exe\t-1073741819\n"), std::string::npos);
+  EXPECT_NE(read_bytes(base + "\\harness-journal.txt").find("\tg++.exe\t-1073741819\n"), std::string::npos);
   EXPECT_TRUE(every_tool_ended(base));
   EXPECT_TRUE(link_start(base).args.empty());
   EXPECT_NE(build_log(base).find("\r\nERROR: Compiling the game failed.\r\n"), std::string::npos);

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/pipeline/pipeline_checks.h"
 
 namespace {

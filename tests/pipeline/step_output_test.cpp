@@ -6,8 +6,8 @@
 #include <windows.h>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/harness_text.h"
 #include "tests/pipeline/pipeline_checks.h"
 
 namespace {
@@ -36,7 +36,7 @@ std::vector<std::string> printing_script(const std::string& emit_extra = "", con
       std::string("python.exe\tgen_bindings.py\tout=") + kBindings.text +
           "\\n\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400" + bindings_extra,
       std::string("windres.exe\t*\tout=") + kWindres.text + "\\n\twrite-o" + windres_extra,
-      std::string("g++.exe\tvorn.exe\tout=") + kLink.text + "\\n\tcopy-o=bench-game.exe",
+      std::string("g++.exe\tvorn.exe\tout=") + kLink.text + "\\n\tcopy-o=harness-game.exe",
   };
   for (const StepText& compile : kCompiles) {
     lines.push_back(std::string("*\t") + compile.echo_marker + "\tout=" + compile.text + "\\n\twrite-o");
@@ -44,7 +44,7 @@ std::vector<std::string> printing_script(const std::string& emit_extra = "", con
   return lines;
 }
 
-std::vector<std::string> log_lines(const std::string& base) { return bench_split(without_crlf(build_log(base)), '\n'); }
+std::vector<std::string> log_lines(const std::string& base) { return harness_split(without_crlf(build_log(base)), '\n'); }
 
 // The index of the one echo line ("> ...") that holds marker; lines.size() when
 // there is not exactly one.
@@ -201,12 +201,12 @@ TEST(StepOutput, AStepLogHeldPastTheWaitIsReplacedByAnotherNameAndSaidSo) {
 }
 
 // The milliseconds from the end of the first timed tool to the start of the
-// second, from bench-times.txt (performance-counter ticks, one line a tool).
+// second, from harness-times.txt (performance-counter ticks, one line a tool).
 double ms_between_timed_tools(const std::string& base) {
-  const std::vector<std::string> lines = bench_split(read_bytes(base + "\\bench-times.txt"), '\n');
+  const std::vector<std::string> lines = harness_split(read_bytes(base + "\\harness-times.txt"), '\n');
   if (lines.size() < 2) return -1;
-  const long long first_end = std::stoll(bench_split(lines[0], '\t').at(1));
-  const long long second_start = std::stoll(bench_split(lines[1], '\t').at(0));
+  const long long first_end = std::stoll(harness_split(lines[0], '\t').at(1));
+  const long long second_start = std::stoll(harness_split(lines[1], '\t').at(0));
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   return 1000.0 * static_cast<double>(second_start - first_end) / static_cast<double>(frequency.QuadPart);

@@ -3,7 +3,7 @@
 
 #include "build_settings.h"
 #include "platform/sha1.h"
-#include "tests/pipeline/step_bench.h"
+#include "tests/pipeline/step_harness.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-// The file-system helpers against real folders below the bench's work area.
+// The file-system helpers against real folders below the harness's work area.
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 static bool is_folder(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());

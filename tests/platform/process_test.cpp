@@ -9,14 +9,14 @@
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 class Runner : public testing::Test {
  protected:
   void SetUp() override {
     dir_ = make_work_folder(std::string("runner Jürgen ") + testing::UnitTest::GetInstance()->current_test_info()->name());
     base_dir = dir_;
-    CopyFileA((bench_bin_dir() + "\\stand_in_tool.exe").c_str(), (dir_ + "\\g++.exe").c_str(), FALSE);
+    CopyFileA((harness_bin_dir() + "\\stand_in_tool.exe").c_str(), (dir_ + "\\g++.exe").c_str(), FALSE);
     BuildLog = fopen(log_path().c_str(), "w");
     ASSERT_NE(BuildLog, nullptr);
   }

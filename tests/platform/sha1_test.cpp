@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sha1_reference_digests.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 // Deterministic content of any length: byte i is (i * 131 + (i >> 11)) mod 256.
 // The expected digests below, and those of sha1_reference_digests.h (written at

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(SystemDll, WhereTheSearchFlagIsRefusedLoadsByTheFullSystemPath) {
 // system folder lacks is not loaded at all.
 TEST(SystemDll, ADllOfTheNameInTheCurrentFolderIsNeverLoaded) {
   const std::string folder = make_work_folder("system dll planted ü");
-  ASSERT_TRUE(CopyFileA((bench_bin_dir() + "\\planted_dll.dll").c_str(), (folder + "\\vorn-planted.dll").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\planted_dll.dll").c_str(), (folder + "\\vorn-planted.dll").c_str(), FALSE));
   char old_cwd[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, old_cwd);
   ASSERT_TRUE(SetCurrentDirectoryA(folder.c_str()));

@@ -9,9 +9,9 @@
 
 #include "build_settings.h"
 #include "platform/files.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/bench_text.h"
-#include "tests/bench/power_loss.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/harness_text.h"
+#include "tests/harness/power_loss.h"
 #include "tests/sample/sample_install.h"
 
 namespace {
@@ -38,7 +38,7 @@ SampleGame wait_for_sample_game(const std::string& base) {
   for (int waited = 0; !path_exists(report) && waited < 30000; waited += 50) Sleep(50);
   const std::string text = read_bytes(report);
   game.started = !text.empty();
-  for (const std::string& line : bench_split(text, '\n')) {
+  for (const std::string& line : harness_split(text, '\n')) {
     std::smatch field;
     if (std::regex_match(line, field, std::regex("  \\d+: \\[(.*)\\]"))) game.args.push_back(field[1]);
     if (std::regex_match(line, field, std::regex("GetACP: (.*)"))) game.code_page = field[1];

@@ -4,7 +4,7 @@
 Usage: replay_build.py BASE [--drop OPTION] [--expect-failure TEXT]
 
 BASE is the install folder of a build run with the journaling stand-in tool;
-its bench-journal.txt holds every tool start with the arguments as the C
+its harness-journal.txt holds every tool start with the arguments as the C
 runtime parsed them and the current folder. Each start is run again, in
 order, exactly as journaled: python.exe as python3, g++.exe, gcc.exe and
 windres.exe as the x86_64-w64-mingw32 cross tools; a Windows path (drive Z: is
@@ -44,7 +44,7 @@ def host_path(text):
 
 def journaled_starts(base):
     starts = []
-    with open(os.path.join(base, "bench-journal.txt"), encoding="utf-8") as journal:
+    with open(os.path.join(base, "harness-journal.txt"), encoding="utf-8") as journal:
         for line in journal:
             fields = line.rstrip("\n").split("\t")
             if fields[0] == "start":

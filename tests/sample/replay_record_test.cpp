@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 #include "tests/sample/sample_install.h"
 
 #ifndef VORN_SAMPLE_GEN

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 #ifndef VORN_SAMPLE_INSTALL
 #error "VORN_SAMPLE_INSTALL names the sample install folder as a Windows path"

@@ -5,7 +5,7 @@
 
 // Everything below FROM copied to TO, folders included.
 void copy_tree(const std::string& from, const std::string& to);
-// A fresh copy of the sample install folder named NAME below the bench's work area.
+// A fresh copy of the sample install folder named NAME below the harness's work area.
 std::string make_sample_install(const std::string& name);
 // The sample install folder that the build laid out.
 std::string sample_install_dir();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/bench/bench.h"
-#include "tests/bench/ipa_writer.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/ipa_writer.h"
 
 // The build log from the first line that begins with `from` up to, not
 // including, the first later line that begins with `to` (or to its end).
@@ -46,7 +46,7 @@ inline std::vector<IpaEntry> game_entries_with(const std::string& name, const st
 
 // The bytes of an archive that miniz's writer makes of the entries.
 inline std::string ipa_bytes(const std::vector<IpaEntry>& entries) {
-  const std::string scratch = bench_bin_dir() + "\\scratch-" + std::to_string(_getpid()) + ".ipa";
+  const std::string scratch = harness_bin_dir() + "\\scratch-" + std::to_string(_getpid()) + ".ipa";
   EXPECT_TRUE(write_ipa(scratch, entries)) << "miniz could not write " << scratch;
   std::string bytes = read_bytes(scratch);
   DeleteFileA(scratch.c_str());

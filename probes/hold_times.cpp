@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: hold_times RUNS\n");
     return 2;
   }
-  const std::string folder = own_path().substr(0, own_path().rfind('\\')) + "\\..\\bench-work\\hold-" +
+  const std::string folder = own_path().substr(0, own_path().rfind('\\')) + "\\..\\harness-work\\hold-" +
                              std::to_string(GetCurrentProcessId());
   make_dirs(folder);
   std::vector<double> holds;

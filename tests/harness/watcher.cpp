@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/process_box.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 struct Seen {
   bool console = false;

@@ -1,11 +1,11 @@
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-std::vector<std::string> bench_split(const std::string& text, char separator) {
+std::vector<std::string> harness_split(const std::string& text, char separator) {
   std::vector<std::string> parts;
   std::string::size_type begin = 0;
   while (begin <= text.size()) {
@@ -18,7 +18,7 @@ std::vector<std::string> bench_split(const std::string& text, char separator) {
   return parts;
 }
 
-std::string bench_unescape(const std::string& text) {
+std::string harness_unescape(const std::string& text) {
   std::string out;
   for (std::string::size_type i = 0; i < text.size(); ++i) {
     if (text[i] != '\\' || i + 1 == text.size()) {
@@ -37,14 +37,14 @@ std::string bench_unescape(const std::string& text) {
   return out;
 }
 
-bool bench_write_file(const std::string& path, const std::string& bytes) {
+bool harness_write_file(const std::string& path, const std::string& bytes) {
   FILE* file = fopen(path.c_str(), "wb");
   if (!file) return false;
   const bool ok = fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return fclose(file) == 0 && ok;
 }
 
-bool bench_read_path(std::string& value) {
+bool harness_read_path(std::string& value) {
   static wchar_t wide[32768];
   const DWORD length = GetEnvironmentVariableW(L"PATH", wide, 32768);
   value.clear();

@@ -1,4 +1,4 @@
-#include "tests/bench/power_loss.h"
+#include "tests/harness/power_loss.h"
 
 #include <windows.h>
 
@@ -95,7 +95,7 @@ void end_launcher_and_descendants(const LauncherStart& start) {
 }
 
 std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms) {
-  // Inside base: followed by a separator, so that the bench's own files beside
+  // Inside base: followed by a separator, so that the harness's own files beside
   // it (base.watch-PID) do not count.
   std::string host = base.substr(base.find(':') + 1) + "/";
   std::replace(host.begin(), host.end(), '\\', '/');

@@ -1,6 +1,6 @@
 // One stand-in for every program of the toolchain (python.exe, g++.exe, gcc.exe,
-// windres.exe). Each test scripts its behaviour in bench-script.txt in the current
-// folder; every start and end goes into bench-journal.txt there. Like a real
+// windres.exe). Each test scripts its behaviour in harness-script.txt in the current
+// folder; every start and end goes into harness-journal.txt there. Like a real
 // console tool it writes and ends: it does nothing to let go of its output first.
 //
 // Script lines: TOOL <tab> MATCH <tab> ACTION <tab> ACTION ...
@@ -17,14 +17,14 @@
 //   write-o       a small file at the argument after -o
 //   copy-o=PATH   a copy of PATH at the argument after -o
 //   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
-//   signal=NAME   set the named event "vorn-bench-NAME" (the test waits for it)
+//   signal=NAME   set the named event "vorn-harness-NAME" (the test waits for it)
 //   barrier=N     wait until N tools have run at once since this one started (15 s at most)
 //   below=N       wait until fewer than N tools run (15 s at most)
 //   linger=MS     leave a process behind that holds this tool's standard output
 //                 and error for about MS after the tool has ended
 //   release       at the end, leave the console and wait until nothing else
 //                 holds the output (2 s at most)
-//   time          at the end, append "START<tab>END" (performance-counter ticks) to bench-times.txt
+//   time          at the end, append "START<tab>END" (performance-counter ticks) to harness-times.txt
 #include <windows.h>
 
 #include <cstdio>
@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 static std::string own_path() {
   char path[MAX_PATH] = {};
@@ -62,7 +62,7 @@ static void write_handle(HANDLE handle, const std::string& text) {
 // One write a line, under a lock: under Wine, appends of parallel tools to the
 // one file were seen to lose a line now and then.
 static void append_line(const char* path, const std::string& line) {
-  HANDLE lock = CreateMutexA(nullptr, FALSE, "vorn-bench-journal");
+  HANDLE lock = CreateMutexA(nullptr, FALSE, "vorn-harness-journal");
   WaitForSingleObject(lock, 10000);
   HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -72,7 +72,7 @@ static void append_line(const char* path, const std::string& line) {
   CloseHandle(lock);
 }
 
-static void journal(const std::string& line) { append_line("bench-journal.txt", line); }
+static void journal(const std::string& line) { append_line("harness-journal.txt", line); }
 
 // How many tools run now, and the most that ran at once since this tool's own
 // start: a barrier must also pass when a quick tool has come and gone between
@@ -86,7 +86,7 @@ static Running running_tools() {
   const std::string own_start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t";
   Running running;
   bool seen_own_start = false;
-  for (const std::string& line : bench_split(read_file_text("bench-journal.txt"), '\n')) {
+  for (const std::string& line : harness_split(read_file_text("harness-journal.txt"), '\n')) {
     if (line.rfind("start\t", 0) == 0) ++running.now;
     if (line.rfind("end\t", 0) == 0) --running.now;
     if (line.rfind(own_start, 0) == 0) seen_own_start = true;
@@ -109,9 +109,9 @@ static bool fits(const std::vector<std::string>& rule, const std::string& name, 
 }
 
 static std::vector<std::string> script_rule(const std::string& name, const std::string& command) {
-  for (const std::string& line : bench_split(read_file_text("bench-script.txt"), '\n')) {
+  for (const std::string& line : harness_split(read_file_text("harness-script.txt"), '\n')) {
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> rule = bench_split(line, '\t');
+    std::vector<std::string> rule = harness_split(line, '\t');
     if (fits(rule, name, command)) return rule;
   }
   return {};
@@ -190,7 +190,7 @@ static void write_half(const std::string& from, const std::string& to) {
 }
 
 static void signal_event(const std::string& name) {
-  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ("vorn-bench-" + name).c_str());
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + name).c_str());
   SetEvent(event);
   CloseHandle(event);
 }
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   const std::string name = program_name();
   const std::string command = GetCommandLineA();
   std::string path_value;
-  bench_read_path(path_value);
+  harness_read_path(path_value);
 
   std::string start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
                       current_folder() + "\t" + path_value;
@@ -224,9 +224,9 @@ int main(int argc, char** argv) {
     if (key == "exit") {
       exit_code = static_cast<unsigned int>(std::strtoul(value.c_str(), nullptr, 0));
     } else if (key == "out") {
-      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), bench_unescape(value));
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), harness_unescape(value));
     } else if (key == "err") {
-      write_handle(GetStdHandle(STD_ERROR_HANDLE), bench_unescape(value));
+      write_handle(GetStdHandle(STD_ERROR_HANDLE), harness_unescape(value));
     } else if (key == "outfill") {
       write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\n"));
     } else if (key == "outfillcrlf") {
@@ -235,9 +235,9 @@ int main(int argc, char** argv) {
       Sleep(static_cast<DWORD>(std::atol(value.c_str())));
     } else if (key == "write") {
       const std::string::size_type colon = value.rfind(':');
-      bench_write_file(value.substr(0, colon), std::string(std::atol(value.c_str() + colon + 1), 'x'));
+      harness_write_file(value.substr(0, colon), std::string(std::atol(value.c_str() + colon + 1), 'x'));
     } else if (key == "write-o") {
-      bench_write_file(output, "object of " + command + "\n");
+      harness_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {
       CopyFileA(value.c_str(), output.c_str(), FALSE);
     } else if (key == "half-o") {
@@ -259,7 +259,7 @@ int main(int argc, char** argv) {
     }
   }
   if (record_times) {
-    append_line("bench-times.txt", std::to_string(started) + "\t" + std::to_string(performance_counter()) + "\n");
+    append_line("harness-times.txt", std::to_string(started) + "\t" + std::to_string(performance_counter()) + "\n");
   }
   journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
           std::to_string(static_cast<int>(exit_code)) + "\n");

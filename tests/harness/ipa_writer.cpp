@@ -1,10 +1,10 @@
-#include "tests/bench/ipa_writer.h"
+#include "tests/harness/ipa_writer.h"
 
 #include <miniz.h>
 
 #include <cstring>
 
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 bool write_ipa(const std::string& path, const std::vector<IpaEntry>& entries) {
   mz_zip_archive zip;

@@ -1,4 +1,4 @@
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -12,13 +12,13 @@
 #include "build_settings.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 #ifndef VORN_SOURCE_DIR
 #error "VORN_SOURCE_DIR names the source tree as a Windows path"
 #endif
 
-std::string bench_bin_dir() {
+std::string harness_bin_dir() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string dir = path;
@@ -26,8 +26,8 @@ std::string bench_bin_dir() {
 }
 
 static std::string work_area() {
-  const std::string bin = bench_bin_dir();
-  return bin.substr(0, bin.rfind('\\')) + "\\bench-work";
+  const std::string bin = harness_bin_dir();
+  return bin.substr(0, bin.rfind('\\')) + "\\harness-work";
 }
 
 std::string make_work_folder(const std::string& name) {
@@ -84,14 +84,14 @@ std::string read_bytes(const std::string& path) { return read_file_text(path); }
 
 void write_bytes(const std::string& path, const std::string& bytes) {
   make_dirs(path.substr(0, path.rfind('\\')));
-  bench_write_file(path, bytes);
+  harness_write_file(path, bytes);
 }
 
 std::vector<std::string> default_script() {
   return {
       "python.exe\temit.py\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000",
       "python.exe\tgen_bindings.py\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400",
-      "g++.exe\tvorn.exe\tcopy-o=bench-game.exe",
+      "g++.exe\tvorn.exe\tcopy-o=harness-game.exe",
       "*\t-o\twrite-o",
   };
 }
@@ -100,16 +100,16 @@ void set_script(const std::string& base, const std::vector<std::string>& lines) 
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   for (const std::string& line : default_script()) text += line + "\n";
-  write_bytes(base + "\\bench-script.txt", text);
+  write_bytes(base + "\\harness-script.txt", text);
 }
 
 std::string make_install_folder(const std::string& name) {
   const std::string base = work_area() + "\\" + name;
   remove_tree(base);
   make_dirs(base);
-  const std::string bin = bench_bin_dir();
+  const std::string bin = harness_bin_dir();
   CopyFileA((bin + "\\VornRuckwall.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(), FALSE);
-  CopyFileA((bin + "\\stand_in_game.exe").c_str(), (base + "\\bench-game.exe").c_str(), FALSE);
+  CopyFileA((bin + "\\stand_in_game.exe").c_str(), (base + "\\harness-game.exe").c_str(), FALSE);
   make_dirs(base + "\\toolchain\\python");
   make_dirs(base + "\\toolchain\\gcc\\bin");
   const std::string tool = bin + "\\stand_in_tool.exe";
@@ -141,7 +141,7 @@ void place_game_binary(const std::string& base, const std::string& bytes) {
 }
 
 void place_built_game(const std::string& base) {
-  CopyFileA((bench_bin_dir() + "\\stand_in_game.exe").c_str(), (base + "\\vorn.exe").c_str(), FALSE);
+  CopyFileA((harness_bin_dir() + "\\stand_in_game.exe").c_str(), (base + "\\vorn.exe").c_str(), FALSE);
   place_game_binary(base);
   write_bytes(base + "\\build\\stamp.txt", std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n");
 }
@@ -162,7 +162,7 @@ static bool start_process(const std::string& command, DWORD flags, const char* e
   std::vector<char> buffer(command.begin(), command.end());
   buffer.push_back('\0');
   // As the launcher starts its children: Wine's failed starts are tried again.
-  return create_process(buffer.data(), inherit, flags, environment, bench_bin_dir().c_str(), startup, info) != 0;
+  return create_process(buffer.data(), inherit, flags, environment, harness_bin_dir().c_str(), startup, info) != 0;
 }
 
 // Standard handles on NUL: Wine's desktop process, which the first program that
@@ -179,7 +179,7 @@ static STARTUPINFOA startup_on_nul(HANDLE& nul) {
   return startup;
 }
 
-// A bench program, detached, with its standard handles on NUL.
+// A harness program, detached, with its standard handles on NUL.
 static bool start_helper(const std::string& command, PROCESS_INFORMATION& info) {
   HANDLE nul = nullptr;
   STARTUPINFOA startup = startup_on_nul(nul);
@@ -246,7 +246,7 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   start.watch_path = base + ".watch-" + pid;
   DeleteFileA(start.watch_path.c_str());
   PROCESS_INFORMATION watcher = {};
-  if (start_helper("\"" + bench_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
+  if (start_helper("\"" + harness_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
                        std::to_string(options.box_open_ms),
                    watcher)) {
     CloseHandle(watcher.hThread);
@@ -328,7 +328,7 @@ void end_launcher_and_tools(const LauncherStart& start, const std::string& base)
 
 bool act_on_console(const LauncherStart& start, ConsoleAction action) {
   static const char* const kActionNames[] = {"close", "ctrl-c", "ctrl-break", "key-ctrl-c"};
-  const std::string command = "\"" + bench_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) + " " +
+  const std::string command = "\"" + harness_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) + " " +
                               kActionNames[static_cast<int>(action)];
   PROCESS_INFORMATION helper = {};
   if (!start_helper(command, helper)) return false;
@@ -386,7 +386,7 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
     Sleep(20);
     record = read_file_text(record_path);
   }
-  for (const std::string& line : bench_split(record, '\n')) {
+  for (const std::string& line : harness_split(record, '\n')) {
     const std::string::size_type eq = line.find('=');
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "cmdline") game.command_line = value;
@@ -398,13 +398,13 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
 }
 
 std::vector<std::string> game_starts(const std::string& base) {
-  return bench_split(read_file_text(base + "\\game-starts.txt"), '\n');
+  return harness_split(read_file_text(base + "\\game-starts.txt"), '\n');
 }
 
 std::vector<ToolStart> tool_starts(const std::string& base) {
   std::vector<ToolStart> starts;
-  for (const std::string& line : bench_split(read_file_text(base + "\\bench-journal.txt"), '\n')) {
-    std::vector<std::string> fields = bench_split(line + "\t", '\t');
+  for (const std::string& line : harness_split(read_file_text(base + "\\harness-journal.txt"), '\n')) {
+    std::vector<std::string> fields = harness_split(line + "\t", '\t');
     if (fields.size() < 5 || fields[0] != "start") continue;
     ToolStart start;
     start.pid = fields[1];
@@ -419,7 +419,7 @@ std::vector<ToolStart> tool_starts(const std::string& base) {
 
 std::vector<int> tool_events(const std::string& base) {
   std::vector<int> events;
-  for (const std::string& line : bench_split(read_file_text(base + "\\bench-journal.txt"), '\n')) {
+  for (const std::string& line : harness_split(read_file_text(base + "\\harness-journal.txt"), '\n')) {
     if (line.rfind("start\t", 0) == 0) events.push_back(1);
     if (line.rfind("end\t", 0) == 0) events.push_back(-1);
   }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/bench/bench_text.h"
+#include "tests/harness/harness_text.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char module[MAX_PATH] = {};
@@ -15,7 +15,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   char cwd[MAX_PATH] = {};
   GetCurrentDirectoryA(MAX_PATH, cwd);
   std::string path_value;
-  const bool path_set = bench_read_path(path_value);
+  const bool path_set = harness_read_path(path_value);
 
   const std::string record = std::string("cmdline=") + GetCommandLineA() + "\ncwd=" + cwd +
                              "\npath_set=" + (path_set ? "1" : "0") + "\nPATH=" + path_value +
@@ -28,7 +28,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   CloseHandle(starts);
   // Written whole under another name first, so a reader never sees half of it.
   const std::string partial = folder + "\\game-started.partial";
-  bench_write_file(partial, record);
+  harness_write_file(partial, record);
   MoveFileExA(partial.c_str(), (folder + "\\game-started.txt").c_str(), MOVEFILE_REPLACE_EXISTING);
   return 0;
 }

@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: spawn_stress COUNT AT_ONCE console|gui nowindow|detached inherit|none\n");
     return 2;
   }
-  const std::string logs = own_folder() + "\\..\\bench-work\\spawn-" + std::to_string(GetCurrentProcessId());
+  const std::string logs = own_folder() + "\\..\\harness-work\\spawn-" + std::to_string(GetCurrentProcessId());
   make_dirs(logs);
 
   std::map<DWORD, long> failures;

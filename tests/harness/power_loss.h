@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bench/bench.h"
+#include "tests/harness/harness.h"
 
 // Terminates the launcher and all its descendants (Toolhelp's parent links)
 // in one pass, then waits until they are gone. Wine's desktop process, which a

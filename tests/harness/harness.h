@@ -1,13 +1,13 @@
 #pragma once
-// The black-box bench: a temporary install folder with the real launcher, the
+// The black-box harness: a temporary install folder with the real launcher, the
 // stand-in toolchain and kit, and a run of the launcher as a player starts it.
 #include <functional>
 #include <string>
 #include <vector>
 
-// The folder of the test programs (the launcher and the bench programs lie there).
-std::string bench_bin_dir();
-// A fresh, empty folder named NAME below the bench's work area, for tests that
+// The folder of the test programs (the launcher and the harness programs lie there).
+std::string harness_bin_dir();
+// A fresh, empty folder named NAME below the harness's work area, for tests that
 // need files of their own but no install folder.
 std::string make_work_folder(const std::string& name);
 // What action writes to standard output, as the bytes a text-mode stream stores
@@ -24,7 +24,7 @@ std::string fixture_path(const std::string& name);
 // Bytes of the supported game's ARM executable.
 std::string supported_game_binary();
 
-// A fresh install folder named NAME below the bench's work area: the launcher,
+// A fresh install folder named NAME below the harness's work area: the launcher,
 // toolchain\python\python.exe and toolchain\gcc\bin\{g++,gcc,windres}.exe (the
 // stand-in tool), the recompiler kit with three runtime sources, and a tool
 // script with which every step succeeds (see default_script). No game data.
@@ -69,7 +69,7 @@ struct RunOptions {
   std::string tail;         // the command-line tail
   bool without_path = false;  // start the launcher with no PATH variable
   unsigned timeout_ms = 240000;
-  bool in_job = false;  // start the launcher inside a job of the bench's, as a game client or a shell may
+  bool in_job = false;  // start the launcher inside a job of the harness's, as a game client or a shell may
   unsigned box_open_ms = 0;  // how long the watcher leaves a box open before it presses OK
 };
 
@@ -86,7 +86,7 @@ struct LauncherStart {
   void* ready = nullptr;    // the event the watcher signals once it holds the launcher
   std::string watch_path;   // where the watcher writes what it saw
   unsigned timeout_ms = 0;
-  void* job = nullptr;      // the bench's job around the launcher, with options.in_job
+  void* job = nullptr;      // the harness's job around the launcher, with options.in_job
 };
 
 // run_launcher in two halves: start_launcher returns once the launcher runs
@@ -102,7 +102,7 @@ void end_launcher(const LauncherStart& start);
 // Ends the launcher and then every tool of base's journal, as a power loss ends them all.
 void end_launcher_and_tools(const LauncherStart& start, const std::string& base);
 
-// What the bench does to the launcher's console, as a player would.
+// What the harness does to the launcher's console, as a player would.
 enum class ConsoleAction {
   close,       // WM_CLOSE posted to the console window, as its close button sends
   ctrl_c,      // GenerateConsoleCtrlEvent(CTRL_C_EVENT) from a process attached to it
@@ -127,7 +127,7 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms = 15000);
 // The command lines of every start of the stand-in game so far, in order.
 std::vector<std::string> game_starts(const std::string& base);
 
-// One start of a stand-in tool, from bench-journal.txt.
+// One start of a stand-in tool, from harness-journal.txt.
 struct ToolStart {
   std::string pid;
   std::string tool;  // python.exe, g++.exe, gcc.exe, windres.exe
