@@ -191,6 +191,8 @@ kCases = [
     ("a text that moves to a file of its own",
      {**source_change("pipeline/steps.cpp", kWrongCopy, ""), "pipeline/copy_message.cpp": kWrongCopy},
      changed(kPage, "found: <digest>\n", ""), 1, ["for: found: <...>"]),
+    # Each of the following reads as placeholders what the check cannot follow
+    # (the page has the entries those lines would need): it must fail, not read less.
     ("the runner's label parameter renamed",
      source_change("platform/runner.cpp",
                    'const std::string& label) {\n  Child child = run_logged(command, label);\n'
@@ -243,6 +245,10 @@ kCases = [
                    '  char why[64];\n  snprintf(why, sizeof why, "Only %d left.", n);\n'
                    '  fail_with_details("Stopped. " + std::string(why));\n  if (digest != kExpected)'),
      kPage + "```\nStopped. <why>\n```\n", 1, ["pipeline/steps.cpp:16: why, which the check cannot follow to a text"]),
+    ("a text cut by a call on it",
+     source_change("pipeline/steps.cpp", "  if (digest != kExpected)",
+                   '  fail_with_details(std::string("Not stopped.").substr(4));\n  if (digest != kExpected)'),
+     kPage, 1, ["pipeline/steps.cpp:14: a text changed by .substr(), which the check does not follow"]),
     ("an output function renamed",
      {name: text.replace("fail_with_details", "fail_and_show") for name, text in kSources.items()},
      kPage, 1, ["kSinks lists fail_with_details with its text in parameter message",
