@@ -191,6 +191,12 @@ kCases = [
     ("a text that moves to a file of its own",
      {**source_change("pipeline/steps.cpp", kWrongCopy, ""), "pipeline/copy_message.cpp": kWrongCopy},
      changed(kPage, "found: <digest>\n", ""), 1, ["for: found: <...>"]),
+    ("a variable named as a value, read as far as it can be followed",
+     source_change("pipeline/steps.cpp", "  if (digest != kExpected)",
+                   '  const std::string path = log_path();\n  report("  cannot remove %s\\n", path.c_str());\n'
+                   "  if (digest != kExpected)"),
+     kPage + "```\n  cannot remove <path>\n```\n", 1,
+     ["pipeline/steps.cpp:15: no entry in messages.md for: cannot remove <...>\\build\\log.txt"]),
     # Each of the following reads as placeholders what the check cannot follow
     # (the page has the entries those lines would need): it must fail, not read less.
     ("the runner's label parameter renamed",
