@@ -1,11 +1,15 @@
 // SHA-1 of files and byte strings against digests computed independently on the host.
 #include "platform/sha1.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "sha1_reference_digests.h"
 #include "tests/harness/harness.h"
@@ -128,3 +132,75 @@ INSTANTIATE_TEST_SUITE_P(Paths, Sha1Path,
                          testing::Values(BlockPath{"portable", sha1_blocks_portable, false},
                                          BlockPath{"sha_instructions", sha1_blocks_sha_instructions, true}),
                          [](const testing::TestParamInfo<BlockPath>& info) { return std::string(info.param.name); });
+
+// ---- Which block function the launcher's step 2 runs. Both give the same
+// digest, so the test watches their first instruction: it is made a breakpoint,
+// and the first call of the function puts it back and notes the entry.
+
+struct EntryWatch {
+  unsigned char* entry;
+  unsigned char first_byte;
+  bool entered;
+};
+
+// One watch at a time; the handler finds it here.
+static std::vector<EntryWatch>* watched = nullptr;
+
+static void write_code_byte(unsigned char* at, unsigned char byte) {
+  DWORD protection = 0;
+  ASSERT_TRUE(VirtualProtect(at, 1, PAGE_EXECUTE_READWRITE, &protection));
+  *at = byte;
+  VirtualProtect(at, 1, protection, &protection);
+  FlushInstructionCache(GetCurrentProcess(), at, 1);
+}
+
+static LONG CALLBACK note_entry(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode != EXCEPTION_BREAKPOINT || !watched) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  for (EntryWatch& watch : *watched) {
+    if (exception->ExceptionRecord->ExceptionAddress != watch.entry) continue;
+    write_code_byte(watch.entry, watch.first_byte);
+    watch.entered = true;
+    // The function runs from its first instruction, now whole again.
+    exception->ContextRecord->Rip = reinterpret_cast<DWORD64>(watch.entry);
+    return EXCEPTION_CONTINUE_EXECUTION;
+  }
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// Runs action with a breakpoint on each function's entry; which were entered, in their order.
+static std::vector<bool> entered_during(const std::vector<Sha1Blocks>& functions,
+                                        const std::function<void()>& action) {
+  std::vector<EntryWatch> watches;
+  for (Sha1Blocks function : functions) {
+    unsigned char* entry = reinterpret_cast<unsigned char*>(function);
+    watches.push_back(EntryWatch{entry, *entry, false});
+  }
+  watched = &watches;
+  void* handler = AddVectoredExceptionHandler(1, note_entry);
+  for (const EntryWatch& watch : watches) write_code_byte(watch.entry, 0xCC);  // int3
+  action();
+  for (const EntryWatch& watch : watches) {
+    if (!watch.entered) write_code_byte(watch.entry, watch.first_byte);
+  }
+  RemoveVectoredExceptionHandler(handler);
+  watched = nullptr;
+  std::vector<bool> entered;
+  for (const EntryWatch& watch : watches) entered.push_back(watch.entered);
+  return entered;
+}
+
+TEST(Sha1File, RunsTheShaInstructionsWhereTheHostHasThemAndThePortableBlocksWhereNot) {
+  bool known = false;
+  const bool host = host_has_sha_instructions(known);
+  if (!known) return;
+  const std::string path = make_work_folder("sha1 choice ü") + "\\data";
+  write_bytes(path, generated(1000));
+  std::string digest;
+  const std::vector<bool> entered = entered_during({sha1_blocks_sha_instructions, sha1_blocks_portable},
+                                                   [&] { digest = sha1_file_hex(path); });
+  EXPECT_EQ(entered[0], host) << "SHA instructions entered; the host has them: " << host;
+  EXPECT_EQ(entered[1], !host) << "portable blocks entered; the host has the SHA instructions: " << host;
+  EXPECT_EQ(digest, "2b17933db7d0d704dffa93b5a37d063e1eef3b84");
+}
