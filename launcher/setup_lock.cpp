@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/process_box.h"
+#include "platform/window_calls.h"
 #include "platform/sha1.h"
 
 // Letter case folded as the file system folds it: to upper case, letter by

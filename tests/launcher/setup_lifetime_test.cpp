@@ -9,7 +9,7 @@
 
 #include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
-#include "platform/process_box.h"
+#include "platform/window_calls.h"
 #include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
 
