@@ -156,16 +156,17 @@ TEST(StartedTwice, ALockThatAnEndedStartLeftAbandonedIsTakenByTheNextStart) {
   const std::string base = slow_first_launch("abandoned lock ü");
   LauncherStart first = start_launcher(base, {"--first"});
   const bool building = wait_for_tool(base);
-  // Held open here, as by a start that has not yet ended, the lock outlives
-  // its holder: abandoned, not gone.
-  HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, setup_lock_name(base).c_str());
+  // Held open here, as by a later start that looks at it or by a virus
+  // scanner, the lock file outlives its holder; the lock must not.
+  HANDLE lock = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   end_launcher(first);
   finish_launcher(first);
   set_script(base, {});
   const LauncherRun second = run_launcher(base, {"--second"});
-  if (lock) CloseHandle(lock);
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
   ASSERT_TRUE(building);
-  ASSERT_NE(lock, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   EXPECT_EQ(second.exit_code, 0) << second.screen;
   EXPECT_TRUE(second.console_seen);
   ASSERT_TRUE(wait_for_game(base).started);
