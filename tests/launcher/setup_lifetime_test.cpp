@@ -101,6 +101,51 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u)
                            return std::to_string(info.param) + "msApart";
                          });
 
+// A moment at the end of a first launch, when the game is built but not yet started.
+struct LateMoment {
+  const char* name;
+  bool (*reached)(const std::string& base);
+};
+
+void PrintTo(const LateMoment& c, std::ostream* out) { *out << c.name; }
+
+bool stamp_written(const std::string& base) {
+  // Whole: the version, a blank, the 40 digits of the digest and the line end.
+  return read_bytes(base + "\\build\\stamp.txt").size() >= 45;
+}
+
+// The log is closed before the pause, its last line written.
+bool pausing_after_done(const std::string& base) { return ends_with(build_log(base), " s. Starting the game...\r\n"); }
+
+class StartedTwiceAtTheEnd : public testing::TestWithParam<LateMoment> {};
+
+TEST_P(StartedTwiceAtTheEnd, TheSecondStartGivesWayAndOneGameStarts) {
+  const std::string base = make_install_folder(std::string("twice ") + GetParam().name + " ü");
+  place_game_binary(base);
+  LauncherStart first = start_launcher(base, {"--first"});
+  bool reached = false;
+  for (int waited = 0; !(reached = GetParam().reached(base)) && waited < 60000; waited += 2) Sleep(2);
+  LauncherStart second = start_launcher(base, {"--second"});
+  const bool second_quick = launcher_ended_within(second, 1000);
+  const LauncherRun second_run = finish_launcher(second);
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_TRUE(reached) << build_log(base);
+  EXPECT_TRUE(second_quick);
+  EXPECT_EQ(second_run.exit_code, 0);
+  EXPECT_FALSE(second_run.console_seen) << second_run.screen;
+  EXPECT_FALSE(second_run.box_seen) << second_run.box_text;
+  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
+  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
+  expect_one_whole_log(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwiceAtTheEnd,
+                         testing::Values(LateMoment{"JustAfterTheStamp", stamp_written},
+                                         LateMoment{"InThePauseAfterDone", pausing_after_done}),
+                         [](const testing::TestParamInfo<LateMoment>& info) { return std::string(info.param.name); });
+
 // What is in front once a second start of base has ended, after a window of
 // the test's own was: null when that window was not in front to begin with,
 // or when the second start took longer than 1 s. Under Wine a window of
