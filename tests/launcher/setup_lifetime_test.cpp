@@ -241,6 +241,107 @@ TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
   expect_one_whole_log(other);
 }
 
+// Wine's names of a path between Windows and the host, through its own kernel32
+// calls; empty when there is none.
+std::string host_name(const char* call, const std::string& path) {
+  using Convert = char*(CDECL*)(const wchar_t*);
+  const auto convert = reinterpret_cast<Convert>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  using ConvertBack = wchar_t*(CDECL*)(const char*);
+  const auto convert_back = reinterpret_cast<ConvertBack>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+  std::string out;
+  if (std::string(call) == "unix" && convert) {
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    char* name = convert(wide.c_str());
+    if (name) out = name;
+    HeapFree(GetProcessHeap(), 0, name);
+  } else if (std::string(call) == "dos" && convert_back) {
+    wchar_t* name = convert_back(path.c_str());
+    if (name) {
+      std::string utf8(WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr), '\0');
+      WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
+      out = utf8.c_str();
+    }
+    HeapFree(GetProcessHeap(), 0, name);
+  }
+  return out;
+}
+
+std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+// Presses OK in every box titled as the launcher's that a process other than
+// pid shows: one that no watcher holds would wait for the player for ever.
+void press_ok_in_stray_boxes(unsigned long pid) {
+  EnumWindows(
+      [](HWND window, LPARAM watched) -> BOOL {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char cls[64] = {}, title[64] = {};
+        GetClassNameA(window, cls, sizeof cls);
+        GetWindowTextA(window, title, sizeof title);
+        if (owner != static_cast<DWORD>(watched) && std::string(cls) == "#32770" &&
+            std::string(title) == "Vorn Ruckwall") {
+          PostMessageA(window, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+      },
+      static_cast<LPARAM>(pid));
+}
+
+TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
+  // The first step waits until the second start has ended, however long Wine takes to start it.
+  const std::string base = make_install_folder("spelled twice ü\\game ü");
+  place_game_binary(base);
+  set_script(base, {"python.exe\temit.py\tawait=link-second-ended\twrite=build\\gen\\lifted_a.cpp:3000"
+                    "\twrite=build\\gen\\lifted_b.cpp:1000"});
+  HANDLE second_ended = CreateEventA(nullptr, TRUE, FALSE, "vorn-harness-link-second-ended");
+  ResetEvent(second_ended);
+  // The link to the folder above the install folder, and the second start by
+  // that path: started by a host path, Wine names the launcher's folder by the link.
+  const std::string above = host_name("unix", parent_of(base));
+  const std::string link = host_name("unix", parent_of(parent_of(base))) + "/spelled twice link ü";
+  const std::string code_file = base + ".second-exit-code";
+  DeleteFileA(code_file.c_str());
+  const std::string script = "ln -sfn '" + above + "' '" + link + "' && wine '" + link +
+                             "/game ü/VornRuckwall.exe' --second </dev/null >/dev/null 2>&1; echo $? >'" +
+                             host_name("unix", code_file) + "'";
+  const std::string shell = host_name("dos", "/bin/sh");
+  ASSERT_FALSE(above.empty());
+  ASSERT_FALSE(shell.empty());
+
+  LauncherStart first = start_launcher(base, {"--first"});
+  const bool building = wait_for_tool(base);
+  std::string command = "\"" + shell + "\" -c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  // A host program: it runs detached, with no handle to wait on.
+  const bool started = building && CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                                  nullptr, &startup, &info);
+  std::string second_code;
+  for (int waited = 0; started && (second_code = read_bytes(code_file)).empty() && waited < 30000; waited += 50) {
+    Sleep(50);
+  }
+  press_ok_in_stray_boxes(first.pid);
+  SetEvent(second_ended);
+  const LauncherRun first_run = finish_launcher(first);
+  CloseHandle(second_ended);
+  ASSERT_TRUE(building);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(second_code, "0\n") << "a box holds the second start, or it failed";
+  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
+  EXPECT_TRUE(first_run.console_seen);
+  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
+  std::size_t recompiler_runs = 0;
+  for (const ToolStart& tool : tool_starts(base)) recompiler_runs += tool.tool == "python.exe";
+  EXPECT_EQ(recompiler_runs, 2u) << "emit.py and gen_bindings.py, once each";
+  expect_one_whole_log(base);
+}
+
 // ---- Interrupted.
 
 // Every compile job stays running until the harness ends it or the test is over.
