@@ -2,8 +2,8 @@
 
 #include "platform/window_calls.h"
 
-// The locked byte lies far past the data (at 1 GiB, which every file system
-// can lock), so that a later start can read what the holder tells it.
+// The locked byte lies far past the data (1 GiB in, which no file reaches),
+// so that a later start can read what the holder tells it while it holds the lock.
 constexpr DWORD kLockedByte = 1u << 30;
 
 // What the holder tells a later start, at the start of the lock file.
@@ -36,14 +36,19 @@ static void unlock_byte(HANDLE file) {
 
 // What a lock file that cannot be opened tells: one that is not there, and
 // cannot be made, no start holds; any other refusal (rights, sharing) is a hold.
+// A folder that cannot be written has no lock file to give, and the build says why.
 static bool refusal_is_hold(DWORD error) { return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND; }
+
+static bool is_read_only(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
 
 SetupLock take_setup_lock(const std::string& base) {
   const std::string path = setup_lock_path(base);
   HANDLE file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+  if (error == ERROR_ACCESS_DENIED && is_read_only(path)) {
     // Read-only, as a copied install folder may be: the file is the launcher's own.
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
@@ -56,7 +61,6 @@ SetupLock take_setup_lock(const std::string& base) {
     file = open_lock_file(path, GENERIC_READ, OPEN_EXISTING);
     error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   }
-  // No lock file to be had in a folder that cannot be written: the build says why.
   if (file == INVALID_HANDLE_VALUE) return {!refusal_is_hold(error), INVALID_HANDLE_VALUE};
   if (!lock_byte(file)) {
     error = GetLastError();

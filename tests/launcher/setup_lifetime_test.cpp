@@ -241,31 +241,34 @@ TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
   expect_one_whole_log(other);
 }
 
-// Wine's names of a path between Windows and the host, through its own kernel32
-// calls; empty when there is none.
-std::string host_name(const char* call, const std::string& path) {
-  using Convert = char*(CDECL*)(const wchar_t*);
-  const auto convert = reinterpret_cast<Convert>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-  using ConvertBack = wchar_t*(CDECL*)(const char*);
-  const auto convert_back = reinterpret_cast<ConvertBack>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+// A kernel32 function that only Wine has, as type T.
+template <typename T>
+T wine_function(const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// The host's name of a Windows path under Wine; empty when there is none.
+std::string host_path(const std::string& windows_path) {
+  const auto to_host = wine_function<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name");
+  std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, windows_path.c_str(), -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, windows_path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  char* name = to_host ? to_host(wide.c_str()) : nullptr;
+  const std::string out = name ? name : "";
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+// The Windows name of a host path under Wine; empty when there is none.
+std::string windows_path(const std::string& host_path) {
+  const auto to_windows = wine_function<wchar_t*(CDECL*)(const char*)>("wine_get_dos_file_name");
+  wchar_t* name = to_windows ? to_windows(host_path.c_str()) : nullptr;
   std::string out;
-  if (std::string(call) == "unix" && convert) {
-    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-    char* name = convert(wide.c_str());
-    if (name) out = name;
-    HeapFree(GetProcessHeap(), 0, name);
-  } else if (std::string(call) == "dos" && convert_back) {
-    wchar_t* name = convert_back(path.c_str());
-    if (name) {
-      std::string utf8(WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr), '\0');
-      WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr);
-      out = utf8.c_str();
-    }
-    HeapFree(GetProcessHeap(), 0, name);
+  if (name) {
+    out.resize(WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr));
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    out.pop_back();  // the NUL
   }
+  HeapFree(GetProcessHeap(), 0, name);
   return out;
 }
 
@@ -290,40 +293,55 @@ void press_ok_in_stray_boxes(unsigned long pid) {
       static_cast<LPARAM>(pid));
 }
 
+// The link to the folder above the install folder base, made on the host: the
+// same folder, spelled otherwise.
+std::string link_above(const std::string& base) {
+  return host_path(parent_of(parent_of(base))) + "/spelled twice link ü";
+}
+
+// Starts base's launcher by its host path through link_above(base), as
+// `wine /host/path/VornRuckwall.exe` does, after making the link. A host program
+// runs detached, with no handle to wait on: its exit code goes into code_file.
+bool start_through_link(const std::string& base, const std::string& tail, const std::string& code_file) {
+  DeleteFileA(code_file.c_str());
+  const std::string folder = base.substr(base.rfind('\\') + 1);
+  const std::string script = "ln -sfn '" + host_path(parent_of(base)) + "' '" + link_above(base) + "' && wine '" +
+                             link_above(base) + "/" + folder + "/VornRuckwall.exe' " + tail +
+                             " </dev/null >/dev/null 2>&1; echo $? >'" + host_path(code_file) + "'";
+  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  if (info.hThread) CloseHandle(info.hThread);
+  if (info.hProcess) CloseHandle(info.hProcess);
+  return true;
+}
+
+// The exit code that start_through_link wrote, as text; empty when none came
+// within 30 s (a box waits for the player, so a start that shows one never ends).
+std::string exit_code_through_link(const std::string& code_file) {
+  std::string code;
+  for (int waited = 0; (code = read_bytes(code_file)).empty() && waited < 30000; waited += 50) Sleep(50);
+  return code;
+}
+
 TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
-  // The first step waits until the second start has ended, however long Wine takes to start it.
   const std::string base = make_install_folder("spelled twice ü\\game ü");
   place_game_binary(base);
+  // The first step waits until the second start has ended, however long Wine takes to start it.
   set_script(base, {"python.exe\temit.py\tawait=link-second-ended\twrite=build\\gen\\lifted_a.cpp:3000"
                     "\twrite=build\\gen\\lifted_b.cpp:1000"});
   HANDLE second_ended = CreateEventA(nullptr, TRUE, FALSE, "vorn-harness-link-second-ended");
   ResetEvent(second_ended);
-  // The link to the folder above the install folder, and the second start by
-  // that path: started by a host path, Wine names the launcher's folder by the link.
-  const std::string above = host_name("unix", parent_of(base));
-  const std::string link = host_name("unix", parent_of(parent_of(base))) + "/spelled twice link ü";
   const std::string code_file = base + ".second-exit-code";
-  DeleteFileA(code_file.c_str());
-  const std::string script = "ln -sfn '" + above + "' '" + link + "' && wine '" + link +
-                             "/game ü/VornRuckwall.exe' --second </dev/null >/dev/null 2>&1; echo $? >'" +
-                             host_name("unix", code_file) + "'";
-  const std::string shell = host_name("dos", "/bin/sh");
-  ASSERT_FALSE(above.empty());
-  ASSERT_FALSE(shell.empty());
 
   LauncherStart first = start_launcher(base, {"--first"});
   const bool building = wait_for_tool(base);
-  std::string command = "\"" + shell + "\" -c \"" + script + "\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  // A host program: it runs detached, with no handle to wait on.
-  const bool started = building && CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                                  nullptr, &startup, &info);
-  std::string second_code;
-  for (int waited = 0; started && (second_code = read_bytes(code_file)).empty() && waited < 30000; waited += 50) {
-    Sleep(50);
-  }
+  const bool started = building && start_through_link(base, "--second", code_file);
+  const std::string second_code = started ? exit_code_through_link(code_file) : "";
   press_ok_in_stray_boxes(first.pid);
   SetEvent(second_ended);
   const LauncherRun first_run = finish_launcher(first);
@@ -340,6 +358,16 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
   for (const ToolStart& tool : tool_starts(base)) recompiler_runs += tool.tool == "python.exe";
   EXPECT_EQ(recompiler_runs, 2u) << "emit.py and gen_bindings.py, once each";
   expect_one_whole_log(base);
+
+  // The link is another spelling to the launcher: a later start through it
+  // names the game by the link.
+  ASSERT_TRUE(start_through_link(base, "--later", code_file));
+  EXPECT_EQ(exit_code_through_link(code_file), "0\n");
+  const std::string through_link = windows_path(link_above(base) + "/game ü");
+  ASSERT_FALSE(through_link.empty());
+  for (int waited = 0; game_starts(base).size() < 2 && waited < 15000; waited += 20) Sleep(20);
+  EXPECT_EQ(game_starts(base), (std::vector<std::string>{quoted_game(base) + " --first",
+                                                         quoted_game(through_link) + " --later"}));
 }
 
 // ---- Interrupted.
