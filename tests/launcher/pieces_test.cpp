@@ -113,7 +113,10 @@ TEST(SetupLock, IsTakenOnceWhileHeldAndTheHolderTellsItsProcess) {
   EXPECT_EQ(pid, GetCurrentProcessId());
 }
 
-TEST(SetupLock, AReadOnlyLockFileIsTaken) {
+// Windows refuses to open a read-only file for writing; Wine, run as root as
+// here, does not, so this shows that such a file blocks nothing and keeps no
+// stale holder, not the refusal itself.
+TEST(SetupLock, AReadOnlyHiddenLockFileIsTakenAndWhatItHeldIsGone) {
   const std::string base = folder_with_build("lock read-only \xC3\xBC");
   write_bytes(setup_lock_path(base), "stale");
   SetFileAttributesA(setup_lock_path(base).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
