@@ -25,6 +25,8 @@ static double seconds_until_game(const std::string& command, const std::string& 
 std::vector<BenchRow> fast_path_rows() {
   const std::string base = make_install_folder("bench fast path");
   place_built_game(base);
+  // As a first launch leaves the install: the setup's lock file, which the fast path looks at.
+  write_bytes(base + "\\build\\setup.lock", "");
   std::vector<std::string> commands;
   for (const char* program : {"VornRuckwall.exe", "bare_starter.exe", "bare_starter_box.exe"}) {
     CopyFileA((harness_bin_dir() + "\\" + program).c_str(), (base + "\\" + program).c_str(), FALSE);

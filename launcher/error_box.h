@@ -5,5 +5,5 @@
 inline constexpr const char* kBoxTitle = "Vorn Ruckwall";
 
 // Shows the error box (MB_ICONERROR, one OK button, no owner) and returns once
-// the player has closed it. The only place that loads user32.dll.
+// the player has closed it; user32 is loaded for it only then (platform/user32.h).
 void show_error_box(const std::string& text);

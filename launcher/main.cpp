@@ -18,16 +18,20 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int) {
   base_dir = find_base_dir();
   std::string game_args = command_tail ? command_tail : "";
   const bool rebuild_requested = take_rebuild_option(game_args);
-  if (!rebuild_requested && build_is_current()) return start_game(game_args);
-  // Another start of this install folder is building: it alone builds and starts the game.
-  if (!take_setup_lock(base_dir)) {
+  // One look at the lock: a start that has built the game holds it until it has started the game.
+  if (!rebuild_requested && build_is_current() && !setup_lock_held(base_dir)) return start_game(game_args);
+  make_dirs(base_dir + "\\build");
+  const SetupLock lock = take_setup_lock(base_dir);
+  // Another start of this install folder builds, or is about to start the game: it alone starts it.
+  if (!lock.ours) {
     show_running_setup(base_dir);
     return 0;
   }
+  // Built since this start looked, by the start that held the lock until a moment ago.
+  if (!rebuild_requested && build_is_current()) return start_game(game_args);
 
   open_console();
-  publish_setup_console(base_dir);
-  make_dirs(base_dir + "\\build");
+  publish_setup_console(lock);
   BuildLog = fopen(build_log_path().c_str(), "w");
   report("Vorn Ruckwall recomp %s - building the game from your copy\n\n", kLauncherVersion);
   if (rebuild_requested) DeleteFileA((base_dir + "\\vorn.exe").c_str());

@@ -1,73 +1,114 @@
 #include "launcher/setup_lock.h"
 
-#include <windows.h>
+#include "platform/window_calls.h"
 
-#include "platform/process_box.h"
-#include "platform/sha1.h"
+// The locked byte lies far past the data (1 GiB in, which no file reaches),
+// so that a later start can read what the holder tells it while it holds the lock.
+constexpr DWORD kLockedByte = 1u << 30;
 
-// Letter case folded as the file system folds it: to upper case, letter by
-// letter, also beyond ASCII (the path is UTF-8).
-static std::string upper_case(const std::string& utf8) {
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(length, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), length);
-  std::wstring upper(length, L'\0');
-  LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, wide.data(), length, upper.data(), length);
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, upper.data(), length, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-std::string setup_lock_name(const std::string& base) {
-  return "Local\\VornRuckwall-setup-" + sha1_hex(upper_case(base), sha1_blocks_portable);
-}
-
-bool take_setup_lock(const std::string& base) {
-  // Never closed: the lock goes with the process. Not inheritable, so no tool holds it.
-  HANDLE lock = CreateMutexA(nullptr, FALSE, setup_lock_name(base).c_str());
-  if (!lock) return true;  // no lock to be had: build as before there was one
-  const DWORD got = WaitForSingleObject(lock, 0);
-  // An abandoned lock is one whose holder ended without letting go: it is ours now.
-  return got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
-}
-
-// What the lock's holder tells a later start, in a section named after the lock
-// (the system removes it with its last handle, so no file is left behind).
+// What the holder tells a later start, at the start of the lock file.
 struct SetupWindows {
   DWORD pid;
   unsigned long long console;  // the console window's handle
 };
 
-static std::string windows_section_name(const std::string& base) { return setup_lock_name(base) + "-windows"; }
+std::string setup_lock_path(const std::string& base) { return base + "\\build\\setup.lock"; }
 
-void publish_setup_console(const std::string& base) {
-  // Never closed, like the lock: the section lives as long as the holder.
-  HANDLE section = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(SetupWindows),
-                                      windows_section_name(base).c_str());
-  if (!section) return;
-  auto* windows = static_cast<SetupWindows*>(MapViewOfFile(section, FILE_MAP_WRITE, 0, 0, sizeof(SetupWindows)));
-  if (!windows) return;
-  windows->console = reinterpret_cast<unsigned long long>(GetConsoleWindow());
-  windows->pid = GetCurrentProcessId();
+// Shared for reading and writing, so that every start can open it and look,
+// and not for deleting, so that the file stays while a start holds its lock.
+// Not inheritable: no tool or game holds it.
+static HANDLE open_lock_file(const std::string& path, DWORD access, DWORD disposition) {
+  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+static bool lock_byte(HANDLE file) {
+  OVERLAPPED at = {};
+  at.Offset = kLockedByte;
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+}
+
+static void unlock_byte(HANDLE file) {
+  OVERLAPPED at = {};
+  at.Offset = kLockedByte;
+  UnlockFileEx(file, 0, 1, 0, &at);
+}
+
+// What a lock file that cannot be opened tells: one that is not there, and
+// cannot be made, no start holds; any other refusal (rights, sharing) is a hold.
+// A folder that cannot be written has no lock file to give, and the build says why.
+static bool refusal_is_hold(DWORD error) { return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND; }
+
+static bool is_read_only(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+SetupLock take_setup_lock(const std::string& base) {
+  const std::string path = setup_lock_path(base);
+  HANDLE file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  if (error == ERROR_ACCESS_DENIED && is_read_only(path)) {
+    // Read-only, as a copied install folder may be: the file is the launcher's own.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  }
+  if (error == ERROR_ACCESS_DENIED) {
+    // One that this start may read but not write (an elevated start's, in a
+    // folder where this one may not write) locks just as well; the build then
+    // says why it cannot write.
+    file = open_lock_file(path, GENERIC_READ, OPEN_EXISTING);
+    error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  }
+  if (file == INVALID_HANDLE_VALUE) return {!refusal_is_hold(error), INVALID_HANDLE_VALUE};
+  if (!lock_byte(file)) {
+    error = GetLastError();
+    CloseHandle(file);
+    // A file system without byte-range locks has no lock to give.
+    return {error != ERROR_LOCK_VIOLATION, INVALID_HANDLE_VALUE};
+  }
+  // What an earlier holder told of its console is stale: that process is gone.
+  SetEndOfFile(file);
+  return {true, file};
+}
+
+bool setup_lock_held(const std::string& base) {
+  HANDLE file = open_lock_file(setup_lock_path(base), GENERIC_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return refusal_is_hold(GetLastError());
+  const bool locked = lock_byte(file);
+  const bool held = !locked && GetLastError() == ERROR_LOCK_VIOLATION;
+  if (locked) unlock_byte(file);
+  CloseHandle(file);
+  return held;
+}
+
+void publish_setup_console(const SetupLock& lock) {
+  if (lock.file == INVALID_HANDLE_VALUE) return;
+  SetupWindows windows = {};
+  windows.pid = GetCurrentProcessId();
+  windows.console = reinterpret_cast<unsigned long long>(GetConsoleWindow());
+  DWORD written = 0;
+  // One write of the whole record, so that a reader finds it whole or not at all.
+  WriteFile(lock.file, &windows, sizeof windows, &written, nullptr);
 }
 
 void show_running_setup(const std::string& base) {
-  // None yet while the holder has only just taken the lock: its console, new,
+  HANDLE file = open_lock_file(setup_lock_path(base), GENERIC_READ, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return;
+  SetupWindows windows = {};
+  DWORD read = 0;
+  const bool whole = ReadFile(file, &windows, sizeof windows, &read, nullptr) && read == sizeof windows;
+  CloseHandle(file);
+  // Nothing yet while the holder has only just taken the lock: its console, new,
   // comes to the front by itself, and this start ends at once either way.
-  HANDLE section = OpenFileMappingA(FILE_MAP_READ, FALSE, windows_section_name(base).c_str());
-  if (!section) return;
-  const auto* windows = static_cast<const SetupWindows*>(MapViewOfFile(section, FILE_MAP_READ, 0, 0, 0));
-  if (windows && windows->pid != 0) {
-    // The holder's box stands in front of its console while it shows one.
-    const HWND box = visible_box_of(windows->pid);
-    const HWND console = reinterpret_cast<HWND>(windows->console);
-    if (box) {
-      bring_to_front(box);
-    } else if (console) {
-      bring_to_front(console);
-    }
+  if (!whole || windows.pid == 0) return;
+  // The holder's box stands in front of its console while it shows one.
+  const HWND box = visible_box_of(windows.pid);
+  const HWND console = reinterpret_cast<HWND>(windows.console);
+  if (box) {
+    bring_to_front(box);
+  } else if (console) {
+    bring_to_front(console);
   }
-  if (windows) UnmapViewOfFile(windows);
-  CloseHandle(section);
 }

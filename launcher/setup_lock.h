@@ -1,20 +1,37 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
-// One build per install folder at a time. Taken on the build path only, and
-// held until the launcher ends: the system lets go of it with the process,
-// however that ends, so a launcher that died never blocks a later start.
+// One build, and one game, per install folder at a time. The lock is a byte
+// range of the file build\setup.lock, locked on the build path and held until
+// the launcher ends: the system lets go of it with the process, however that
+// ends, so a launcher that died never blocks a later start. The file system
+// decides which folder it is, so every path to the folder (a link, a junction,
+// a subst drive, a short name, a share) finds the same lock.
 
-// The name of the install folder's lock: the same for every spelling of the
-// folder that differs only in letter case, since Windows paths do not tell
-// letter case apart, and free of backslashes, which kernel object names reserve.
-std::string setup_lock_name(const std::string& base);
+// The lock file of the install folder base.
+std::string setup_lock_path(const std::string& base);
 
-// Takes the lock of base; false when another start of the launcher holds it.
-bool take_setup_lock(const std::string& base);
+// A start's hold on the lock.
+struct SetupLock {
+  bool ours = false;  // false: another start of the folder holds it
+  // The lock file while this start holds it: there it tells later starts its
+  // console. Never closed: the lock goes with the process.
+  HANDLE file = INVALID_HANDLE_VALUE;
+};
+
+// Takes the lock of base, whose build folder exists. Another start's lock, and
+// a lock file this start may not even read, is held; where no lock file can be
+// made at all, no start can hold one and this one goes on without it.
+SetupLock take_setup_lock(const std::string& base);
+
+// Whether another start holds the lock of base: one look, no wait, nothing
+// created. For a start that found the build current.
+bool setup_lock_held(const std::string& base);
 
 // For a later start: the console that this start, the lock's holder, shows.
-void publish_setup_console(const std::string& base);
+void publish_setup_console(const SetupLock& lock);
 
 // Brings the running setup of base to the front: its box when it shows one,
 // otherwise its console. Does nothing when neither can be found.

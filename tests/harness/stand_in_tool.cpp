@@ -18,6 +18,7 @@
 //   copy-o=PATH   a copy of PATH at the argument after -o
 //   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
 //   signal=NAME   set the named event "vorn-harness-NAME" (the test waits for it)
+//   await=NAME    wait until the test sets the named event "vorn-harness-NAME" (60 s at most)
 //   barrier=N     wait until N tools have run at once since this one started (15 s at most)
 //   below=N       wait until fewer than N tools run (15 s at most)
 //   linger=MS     leave a process behind that holds this tool's standard output
@@ -195,6 +196,12 @@ static void signal_event(const std::string& name) {
   CloseHandle(event);
 }
 
+static void await_event(const std::string& name) {
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + name).c_str());
+  WaitForSingleObject(event, 60000);
+  CloseHandle(event);
+}
+
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]).rfind(kHoldOption, 0) == 0) {
     Sleep(static_cast<DWORD>(std::atol(argv[1] + sizeof kHoldOption - 1)));
@@ -244,6 +251,8 @@ int main(int argc, char** argv) {
       write_half(value, output);
     } else if (key == "signal") {
       signal_event(value);
+    } else if (key == "await") {
+      await_event(value);
     } else if (key == "linger") {
       leave_holder(value);
     } else if (key == "release") {

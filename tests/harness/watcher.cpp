@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/process_box.h"
+#include "platform/window_calls.h"
 #include "tests/harness/harness_text.h"
 
 struct Seen {

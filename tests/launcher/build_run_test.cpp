@@ -130,7 +130,7 @@ TEST(BuildFrame, FirstLaunchBuildsCleansUpAndTheNextOneStartsAtOnce) {
   EXPECT_FALSE(first.box_seen) << first.box_text;
   EXPECT_TRUE(wait_for_game(base).started);
 
-  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "stamp.txt"}))
+  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}))
       << build_log(base);
   const std::string stamp = read_bytes(base + "\\build\\stamp.txt");
   EXPECT_EQ(stamp, "1.0 " + std::string(kExpectedDigest) + "\r\n");

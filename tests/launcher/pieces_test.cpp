@@ -1,6 +1,8 @@
 // The launcher's pure pieces and report, in-process.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "build_settings.h"
 #include "launcher/game_start.h"
 #include "launcher/install_folder.h"
@@ -80,35 +82,58 @@ TEST(StampPrefix, IsVersionBlankDigest) {
   EXPECT_EQ(stamp_prefix(), prefix());
 }
 
-struct LockNames {
-  const char* name;
-  const char* one;
-  const char* other;
-  bool same;
-};
+// The setup lock within one process: a second open of the lock file is another
+// start, since a byte-range lock belongs to the handle that took it.
 
-void PrintTo(const LockNames& c, std::ostream* out) { *out << c.name; }
-
-class SetupLockName : public testing::TestWithParam<LockNames> {};
-
-TEST_P(SetupLockName, IsOneForEachFolderWhateverItsLetterCase) {
-  const LockNames& c = GetParam();
-  const std::string one = setup_lock_name(c.one);
-  EXPECT_EQ(one == setup_lock_name(c.other), c.same) << one;
-  // A name in the session's space, then nothing a kernel object name reserves.
-  ASSERT_TRUE(one.rfind("Local\\VornRuckwall-setup-", 0) == 0) << one;
-  EXPECT_EQ(one.find_first_not_of("0123456789abcdef", sizeof "Local\\VornRuckwall-setup-" - 1), std::string::npos) << one;
+// A work folder with a build folder, as the launcher makes it before the lock.
+std::string folder_with_build(const std::string& name) {
+  const std::string base = make_work_folder(name);
+  CreateDirectoryA((base + "\\build").c_str(), nullptr);
+  return base;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Launcher, SetupLockName,
-    testing::Values(LockNames{"OtherCase", "C:\\Games\\Vorn", "c:\\games\\VORN", true},
-                    LockNames{"OtherCaseBeyondAscii", "C:\\Spiele\\J\xC3\xBCrgen \xCE\xA9",
-                              "C:\\SPIELE\\J\xC3\x9CRGEN \xCF\x89", true},
-                    LockNames{"OtherFolder", "C:\\Games\\Vorn", "C:\\Games\\Vorn2", false},
-                    LockNames{"OtherDrive", "C:\\Games\\Vorn", "D:\\Games\\Vorn", false},
-                    LockNames{"OtherLetter", "C:\\Games\\J\xC3\xBCrgen", "C:\\Games\\Jurgen", false}),
-    [](const testing::TestParamInfo<LockNames>& info) { return std::string(info.param.name); });
+TEST(SetupLock, IsTakenOnceWhileHeldAndTheHolderTellsItsProcess) {
+  const std::string base = folder_with_build("lock held \xC3\xBC");
+  const std::string other = folder_with_build("lock other \xC3\xBC");
+  EXPECT_FALSE(setup_lock_held(base));
+  const SetupLock first = take_setup_lock(base);
+  publish_setup_console(first);
+  const SetupLock second = take_setup_lock(base);
+  EXPECT_TRUE(first.ours);
+  EXPECT_NE(first.file, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(second.ours);
+  EXPECT_TRUE(setup_lock_held(base));
+  EXPECT_FALSE(setup_lock_held(other));
+  EXPECT_TRUE(take_setup_lock(other).ours);
+  // Readable while held: the holder's process id comes first.
+  const std::string told = read_bytes(setup_lock_path(base));
+  ASSERT_GE(told.size(), sizeof(DWORD));
+  DWORD pid = 0;
+  memcpy(&pid, told.data(), sizeof pid);
+  EXPECT_EQ(pid, GetCurrentProcessId());
+}
+
+// Windows refuses to open a read-only file for writing; Wine, run as root as
+// here, does not, so this shows that such a file blocks nothing and keeps no
+// stale holder, not the refusal itself.
+TEST(SetupLock, AReadOnlyHiddenLockFileIsTakenAndWhatItHeldIsGone) {
+  const std::string base = folder_with_build("lock read-only \xC3\xBC");
+  write_bytes(setup_lock_path(base), "stale");
+  SetFileAttributesA(setup_lock_path(base).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+  const SetupLock lock = take_setup_lock(base);
+  EXPECT_TRUE(lock.ours);
+  EXPECT_TRUE(setup_lock_held(base));
+  // What an earlier holder told is gone with it.
+  EXPECT_EQ(read_bytes(setup_lock_path(base)), "");
+}
+
+TEST(SetupLock, WithoutABuildFolderThereIsNoLockToWaitFor) {
+  const std::string base = make_work_folder("lock no build \xC3\xBC");
+  EXPECT_FALSE(setup_lock_held(base));
+  const SetupLock lock = take_setup_lock(base);
+  EXPECT_TRUE(lock.ours);
+  EXPECT_EQ(lock.file, INVALID_HANDLE_VALUE);
+}
 
 TEST(GameCommandLine, QuotesTheGamePathAndKeepsTheArguments) {
   EXPECT_EQ(game_command_line("C:\\My Games\\Vorn Ω", "-w  \"x y\""), "\"C:\\My Games\\Vorn Ω\\vorn.exe\" -w  \"x y\"");

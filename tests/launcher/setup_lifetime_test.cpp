@@ -9,7 +9,7 @@
 
 #include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
-#include "platform/process_box.h"
+#include "platform/window_calls.h"
 #include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
 
@@ -101,6 +101,51 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u)
                            return std::to_string(info.param) + "msApart";
                          });
 
+// A moment at the end of a first launch, when the game is built but not yet started.
+struct LateMoment {
+  const char* name;
+  bool (*reached)(const std::string& base);
+};
+
+void PrintTo(const LateMoment& c, std::ostream* out) { *out << c.name; }
+
+bool stamp_written(const std::string& base) {
+  // Whole: the version, a blank, the 40 digits of the digest and the line end.
+  return read_bytes(base + "\\build\\stamp.txt").size() >= 45;
+}
+
+// The log is closed before the pause, its last line written.
+bool pausing_after_done(const std::string& base) { return ends_with(build_log(base), " s. Starting the game...\r\n"); }
+
+class StartedTwiceAtTheEnd : public testing::TestWithParam<LateMoment> {};
+
+TEST_P(StartedTwiceAtTheEnd, TheSecondStartGivesWayAndOneGameStarts) {
+  const std::string base = make_install_folder(std::string("twice ") + GetParam().name + " ü");
+  place_game_binary(base);
+  LauncherStart first = start_launcher(base, {"--first"});
+  bool reached = false;
+  for (int waited = 0; !(reached = GetParam().reached(base)) && waited < 60000; waited += 2) Sleep(2);
+  LauncherStart second = start_launcher(base, {"--second"});
+  const bool second_quick = launcher_ended_within(second, 1000);
+  const LauncherRun second_run = finish_launcher(second);
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_TRUE(reached) << build_log(base);
+  EXPECT_TRUE(second_quick);
+  EXPECT_EQ(second_run.exit_code, 0);
+  EXPECT_FALSE(second_run.console_seen) << second_run.screen;
+  EXPECT_FALSE(second_run.box_seen) << second_run.box_text;
+  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
+  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
+  expect_one_whole_log(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwiceAtTheEnd,
+                         testing::Values(LateMoment{"JustAfterTheStamp", stamp_written},
+                                         LateMoment{"InThePauseAfterDone", pausing_after_done}),
+                         [](const testing::TestParamInfo<LateMoment>& info) { return std::string(info.param.name); });
+
 // What is in front once a second start of base has ended, after a window of
 // the test's own was: null when that window was not in front to begin with,
 // or when the second start took longer than 1 s. Under Wine a window of
@@ -156,16 +201,17 @@ TEST(StartedTwice, ALockThatAnEndedStartLeftAbandonedIsTakenByTheNextStart) {
   const std::string base = slow_first_launch("abandoned lock ü");
   LauncherStart first = start_launcher(base, {"--first"});
   const bool building = wait_for_tool(base);
-  // Held open here, as by a start that has not yet ended, the lock outlives
-  // its holder: abandoned, not gone.
-  HANDLE lock = OpenMutexA(SYNCHRONIZE, FALSE, setup_lock_name(base).c_str());
+  // Held open here, as by a later start that looks at it or by a virus
+  // scanner, the lock file outlives its holder; the lock must not.
+  HANDLE lock = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   end_launcher(first);
   finish_launcher(first);
   set_script(base, {});
   const LauncherRun second = run_launcher(base, {"--second"});
-  if (lock) CloseHandle(lock);
+  if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
   ASSERT_TRUE(building);
-  ASSERT_NE(lock, nullptr);
+  ASSERT_NE(lock, INVALID_HANDLE_VALUE);
   EXPECT_EQ(second.exit_code, 0) << second.screen;
   EXPECT_TRUE(second.console_seen);
   ASSERT_TRUE(wait_for_game(base).started);
@@ -193,6 +239,135 @@ TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
   EXPECT_EQ(game_starts(other), std::vector<std::string>{quoted_game(other) + " --other"});
   expect_one_whole_log(one);
   expect_one_whole_log(other);
+}
+
+// A kernel32 function that only Wine has, as type T.
+template <typename T>
+T wine_function(const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
+}
+
+// The host's name of a Windows path under Wine; empty when there is none.
+std::string host_path(const std::string& windows_path) {
+  const auto to_host = wine_function<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name");
+  std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, windows_path.c_str(), -1, nullptr, 0), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, windows_path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  char* name = to_host ? to_host(wide.c_str()) : nullptr;
+  const std::string out = name ? name : "";
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+// The Windows name of a host path under Wine; empty when there is none.
+std::string windows_path(const std::string& host_path) {
+  const auto to_windows = wine_function<wchar_t*(CDECL*)(const char*)>("wine_get_dos_file_name");
+  wchar_t* name = to_windows ? to_windows(host_path.c_str()) : nullptr;
+  std::string out;
+  if (name) {
+    out.resize(WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr));
+    WideCharToMultiByte(CP_UTF8, 0, name, -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
+    out.pop_back();  // the NUL
+  }
+  HeapFree(GetProcessHeap(), 0, name);
+  return out;
+}
+
+std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('\\')); }
+
+// Presses OK in every box titled as the launcher's that a process other than
+// pid shows: one that no watcher holds would wait for the player for ever.
+void press_ok_in_stray_boxes(unsigned long pid) {
+  EnumWindows(
+      [](HWND window, LPARAM watched) -> BOOL {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        char cls[64] = {}, title[64] = {};
+        GetClassNameA(window, cls, sizeof cls);
+        GetWindowTextA(window, title, sizeof title);
+        if (owner != static_cast<DWORD>(watched) && std::string(cls) == "#32770" &&
+            std::string(title) == "Vorn Ruckwall") {
+          PostMessageA(window, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+      },
+      static_cast<LPARAM>(pid));
+}
+
+// The link to the folder above the install folder base, made on the host: the
+// same folder, spelled otherwise.
+std::string link_above(const std::string& base) {
+  return host_path(parent_of(parent_of(base))) + "/spelled twice link ü";
+}
+
+// Starts base's launcher by its host path through link_above(base), as
+// `wine /host/path/VornRuckwall.exe` does, after making the link. A host program
+// runs detached, with no handle to wait on: its exit code goes into code_file.
+bool start_through_link(const std::string& base, const std::string& tail, const std::string& code_file) {
+  DeleteFileA(code_file.c_str());
+  const std::string folder = base.substr(base.rfind('\\') + 1);
+  const std::string script = "ln -sfn '" + host_path(parent_of(base)) + "' '" + link_above(base) + "' && wine '" +
+                             link_above(base) + "/" + folder + "/VornRuckwall.exe' " + tail +
+                             " </dev/null >/dev/null 2>&1; echo $? >'" + host_path(code_file) + "'";
+  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
+  if (info.hThread) CloseHandle(info.hThread);
+  if (info.hProcess) CloseHandle(info.hProcess);
+  return true;
+}
+
+// The exit code that start_through_link wrote, as text; empty when none came
+// within 30 s (a box waits for the player, so a start that shows one never ends).
+std::string exit_code_through_link(const std::string& code_file) {
+  std::string code;
+  for (int waited = 0; (code = read_bytes(code_file)).empty() && waited < 30000; waited += 50) Sleep(50);
+  return code;
+}
+
+TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
+  const std::string base = make_install_folder("spelled twice ü\\game ü");
+  place_game_binary(base);
+  // The first step waits until the second start has ended, however long Wine takes to start it.
+  set_script(base, {"python.exe\temit.py\tawait=link-second-ended\twrite=build\\gen\\lifted_a.cpp:3000"
+                    "\twrite=build\\gen\\lifted_b.cpp:1000"});
+  HANDLE second_ended = CreateEventA(nullptr, TRUE, FALSE, "vorn-harness-link-second-ended");
+  ResetEvent(second_ended);
+  const std::string code_file = base + ".second-exit-code";
+
+  LauncherStart first = start_launcher(base, {"--first"});
+  const bool building = wait_for_tool(base);
+  const bool started = building && start_through_link(base, "--second", code_file);
+  const std::string second_code = started ? exit_code_through_link(code_file) : "";
+  press_ok_in_stray_boxes(first.pid);
+  SetEvent(second_ended);
+  const LauncherRun first_run = finish_launcher(first);
+  CloseHandle(second_ended);
+  ASSERT_TRUE(building);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(second_code, "0\n") << "a box holds the second start, or it failed";
+  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
+  EXPECT_TRUE(first_run.console_seen);
+  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
+  std::size_t recompiler_runs = 0;
+  for (const ToolStart& tool : tool_starts(base)) recompiler_runs += tool.tool == "python.exe";
+  EXPECT_EQ(recompiler_runs, 2u) << "emit.py and gen_bindings.py, once each";
+  expect_one_whole_log(base);
+
+  // The link is another spelling to the launcher: a later start through it
+  // names the game by the link.
+  ASSERT_TRUE(start_through_link(base, "--later", code_file));
+  EXPECT_EQ(exit_code_through_link(code_file), "0\n");
+  const std::string through_link = windows_path(link_above(base) + "/game ü");
+  ASSERT_FALSE(through_link.empty());
+  for (int waited = 0; game_starts(base).size() < 2 && waited < 15000; waited += 20) Sleep(20);
+  EXPECT_EQ(game_starts(base), (std::vector<std::string>{quoted_game(base) + " --first",
+                                                         quoted_game(through_link) + " --later"}));
 }
 
 // ---- Interrupted.

@@ -93,7 +93,7 @@ void expect_built(const std::string& base, const LauncherRun& run) {
   EXPECT_TRUE(on_screen(run, std::string("  [ ") + kSampleJobs + "/" + kSampleJobs + "] compiled\n")) << run.screen;
   EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n");
   // No intermediate folder and no step log left behind.
-  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "stamp.txt"}));
+  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}));
 }
 
 }  // namespace

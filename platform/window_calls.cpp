@@ -1,16 +1,8 @@
-#include "platform/process_box.h"
+#include "platform/window_calls.h"
 
 #include <cstring>
 
-#include "platform/system_dll.h"
-
-// The function of user32 named name, as type T; null when it cannot be had.
-template <typename T>
-static T user32_function(const char* name) {
-  // Only the system folder: a user32.dll put beside the program is never loaded.
-  static HMODULE user32 = load_system_dll("user32.dll");
-  return user32 ? reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
-}
+#include "platform/user32.h"
 
 struct BoxSearch {
   DWORD pid;

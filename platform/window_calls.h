@@ -1,9 +1,8 @@
 #pragma once
 #include <windows.h>
 
-// Window calls for a program that shows no window on most starts: user32 is
-// loaded on first use only, from the system folder, as importing it would cost
-// every start its display connection.
+// Finding another process's box and bringing a window to the front, through
+// user32 as platform/user32.h loads it.
 
 // The message box that a process shows: its visible top-level dialog window
 // (class "#32770"); null when it shows none.
