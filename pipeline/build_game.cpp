@@ -11,6 +11,7 @@
 #include "pipeline/link_and_stamp.h"
 #include "pipeline/parallel_compile.h"
 #include "pipeline/recompiler.h"
+#include "pipeline/stamp.h"
 #include "pipeline/version_check.h"
 #include "pipeline/workspace.h"
 #include "platform/files.h"
