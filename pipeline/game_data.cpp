@@ -17,6 +17,7 @@
 static constexpr mz_uint64 kMaxDeflateRatio = 1032;
 static constexpr mz_uint64 kDeflateAllowance = 1024;
 
+
 static bool has_parent_segment(const std::string& path) {
   std::string::size_type begin = 0;
   while (begin <= path.size()) {
@@ -84,6 +85,8 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
       make_dirs(destination.substr(0, destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
       if (!ok) remove_partial_file(zip, destination);
+      // On the disk before the marker goes: NTFS journals names and sizes, not data.
+      ok = ok && flush_to_disk(destination);
     }
     if (!ok) {
       mz_zip_reader_end(&zip);
@@ -120,23 +123,25 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
 }
 
 // Without the marker a cut-off extraction could not be told from a whole one,
-// so no file is written unless the marker is on the disk. The stamp is set
-// aside meanwhile.
+// so no file is written unless the marker is on the disk; nor under a stamp
+// that would vouch for the old game beside half a folder.
 static SetAsideStamp mark_extraction_and_set_stamp_aside(const Workspace& ws) {
   if (!mark_extraction(ws)) {
     report("  cannot write %s\n", extraction_marker_path(ws).c_str());
     fail_with_details("Could not extract the game from the .ipa file.");
   }
-  return set_stamp_aside(ws);
+  const SetAsideStamp stamp = set_stamp_aside(ws);
+  if (!stamp.removed) fail_with_details("Could not extract the game from the .ipa file.");
+  return stamp;
 }
 
-void acquire_game_data(const Workspace& ws) {
+GameData acquire_game_data(const Workspace& ws) {
   report("Step 1/5: game data\n");
   if (extraction_marked(ws)) {
     report("  the last extraction did not finish; extracting again\n");
   } else if (path_exists(ws.game_binary)) {
     report("  using existing vorn.app folder\n");
-    return;
+    return {};
   }
   const std::vector<std::string> candidates = list_files(base_dir + "\\*.ipa");
   if (candidates.empty()) {
@@ -151,9 +156,8 @@ void acquire_game_data(const Workspace& ws) {
     if (extract_app(ipa, ws.app_dir, [&] {
           if (!stamp) stamp = mark_extraction_and_set_stamp_aside(ws);
         })) {
-      write_stamp_back(ws, *stamp);
       unmark_extraction(ws);
-      return;
+      return {*stamp};
     }
   }
   fail_with_details("Could not extract the game from the .ipa file.");

@@ -31,6 +31,6 @@ void link_game(const Workspace& ws, const CompileCommands& commands, const std::
   run_step(windres_command(ws), "embedding manifest");
   // Only now: a failed windres leaves the old game startable, while a link that
   // is cut off leaves no stamp to vouch for the vorn.exe it half wrote.
-  remove_stamp(ws);
+  if (!remove_stamp(ws)) fail_with_details("linking failed.");
   run_step(link_command(ws, commands, jobs), "linking");
 }
