@@ -63,10 +63,16 @@ static void remove_partial_file(mz_zip_archive& zip, const std::string& destinat
   if (error != MZ_ZIP_FILE_OPEN_FAILED && error != MZ_ZIP_UNSUPPORTED_FEATURE) DeleteFileA(destination.c_str());
 }
 
+// A file that one archive gave.
+struct WrittenFile {
+  std::string destination;
+  std::string entry_name;  // as the archive names it
+};
+
 // What one archive gave.
 struct Extraction {
-  bool ok = true;           // no file under the prefix failed
-  mz_uint32 written = 0;    // the files written
+  bool ok = true;                   // no file under the prefix failed
+  std::vector<WrittenFile> files;   // in the order written
 };
 
 static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
@@ -81,12 +87,10 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
     if (destination.empty()) continue;
     bool ok = false;
     if (entry_sizes_plausible(stat)) {
-      if (extraction.written == 0) before_first_write();
+      if (extraction.files.empty()) before_first_write();
       make_dirs(destination.substr(0, destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
       if (!ok) remove_partial_file(zip, destination);
-      // On the disk before the marker goes: NTFS journals names and sizes, not data.
-      ok = ok && flush_to_disk(destination);
     }
     if (!ok) {
       mz_zip_reader_end(&zip);
@@ -94,10 +98,23 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
       extraction.ok = false;
       return extraction;
     }
-    ++extraction.written;
+    extraction.files.push_back({destination, stat.m_filename});
   }
   mz_zip_reader_end(&zip);
   return extraction;
+}
+
+// On the disk before the extraction counts as done: NTFS journals names and
+// sizes, not data. All after the archive, when the system has written much of
+// them already, costs a fraction of a flush after each file.
+static bool flush_extracted_files(const Extraction& extraction) {
+  for (const WrittenFile& file : extraction.files) {
+    if (!flush_to_disk(file.destination)) {
+      report("  failed to extract %s\n", file.entry_name.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool extract_app(const std::string& ipa_path, const std::string& app_dir,
@@ -110,11 +127,12 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir,
   }
   const Extraction extraction = extract_entries(zip, app_dir, before_first_write);
   if (!extraction.ok) return false;
-  if (extraction.written == 0) {
+  if (extraction.files.empty()) {
     report("  %s does not contain Payload/vorn.app\n", ipa_path.c_str());
     return false;
   }
-  report("  extracted %u files\n", extraction.written);
+  if (!flush_extracted_files(extraction)) return false;
+  report("  extracted %u files\n", static_cast<unsigned>(extraction.files.size()));
   return true;
 }
 

@@ -20,8 +20,8 @@ struct GameData {
 // launcher that yields it, each file on the disk before the extraction counts as done.
 GameData acquire_game_data(const Workspace& ws);
 
-// Writes every file under kAppPrefix of one archive into app_dir; true when at
-// least one file was written and none failed. before_first_write runs once,
+// Writes every file under kAppPrefix of one archive into app_dir and makes sure
+// they are on the disk; true when at least one file was written and none failed. before_first_write runs once,
 // just before the archive's first file is begun.
 bool extract_app(const std::string& ipa_path, const std::string& app_dir,
                  const std::function<void()>& before_first_write);
