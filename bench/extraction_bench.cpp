@@ -129,12 +129,91 @@ double seconds_to_write(const Archive& archive, const std::string& app_dir) {
   return counter_seconds() - begin;
 }
 
+// How the extracted files are made sure to be on the disk before the marker goes.
+enum class Flushes {
+  none,             // not at all: the reference
+  each_reopened,    // each file opened again and flushed once miniz has written it
+  each_own_handle,  // each file written through a handle of our own and flushed before it is closed
+  all_at_the_end,   // every file opened again and flushed after the whole archive
+};
+
+// miniz hands the data on in order, so each piece follows the last.
+size_t write_callback(void* handle, mz_uint64, const void* data, size_t size) {
+  DWORD written = 0;
+  return WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr) && written == size ? size : 0;
+}
+
+bool extract_through_own_handle(mz_zip_archive& zip, mz_uint index, const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bool ok = mz_zip_reader_extract_to_callback(&zip, index, write_callback, file, 0);
+  ok = FlushFileBuffers(file) && ok;
+  return CloseHandle(file) && ok;
+}
+
+// Every entry of the archive written into app_dir with miniz, flushed as told.
+double seconds_to_extract_flushing(const Archive& archive, const std::string& app_dir, Flushes flushes) {
+  remove_tree(app_dir);
+  mz_zip_archive zip = {};
+  if (!mz_zip_reader_init_file(&zip, archive.path.c_str(), 0)) return -1;
+  const double begin = counter_seconds();
+  std::vector<std::string> written;
+  bool ok = true;
+  for (mz_uint i = 0; ok && i < mz_zip_reader_get_num_files(&zip); ++i) {
+    mz_zip_archive_file_stat stat;
+    ok = mz_zip_reader_file_stat(&zip, i, &stat);
+    const std::string path = entry_destination(stat.m_filename, app_dir);
+    make_dirs(path.substr(0, path.rfind('\\')));
+    if (flushes == Flushes::each_own_handle) {
+      ok = ok && extract_through_own_handle(zip, i, path);
+    } else {
+      ok = ok && mz_zip_reader_extract_to_file(&zip, i, path.c_str(), 0);
+    }
+    if (flushes == Flushes::each_reopened) ok = ok && flush_to_disk(path);
+    written.push_back(path);
+  }
+  if (flushes == Flushes::all_at_the_end) {
+    for (const std::string& path : written) ok = flush_to_disk(path) && ok;
+  }
+  mz_zip_reader_end(&zip);
+  return ok && written.size() == archive.entries ? counter_seconds() - begin : -1;
+}
+
+// The ways to flush the extracted files of the largest archive, each against
+// the same extraction without flushes, and extract_app (which flushes) against it too.
+std::vector<BenchRow> flush_rows(const Archive& archive, const std::string& app_dir, double extract_app_seconds) {
+  std::map<Flushes, std::vector<double>> runs;
+  for (int round = 0; round < 3; ++round) {
+    for (Flushes flushes : {Flushes::none, Flushes::each_reopened, Flushes::each_own_handle, Flushes::all_at_the_end}) {
+      runs[flushes].push_back(seconds_to_extract_flushing(archive, app_dir, flushes));
+    }
+  }
+  std::map<Flushes, double> took;
+  for (const auto& [flushes, seconds] : runs) {
+    if (*std::min_element(seconds.begin(), seconds.end()) < 0) return {{"step 1 flushes: extraction failed", 0, 0, "-", "", 0}};
+    took[flushes] = median(seconds);
+  }
+  char what[200];
+  snprintf(what, sizeof what, "step 1 with its flushes: extract_app, %zu files, all flushed after the archive",
+           archive.entries);
+  const char* reference = "the same files by miniz, not flushed";
+  return {{what, extract_app_seconds, took[Flushes::none], reference, "s", 0},
+          {"  miniz, each file opened again and flushed after it", took[Flushes::each_reopened],
+           took[Flushes::none], reference, "s", 0},
+          {"  miniz into a handle of its own, flushed before it is closed", took[Flushes::each_own_handle],
+           took[Flushes::none], reference, "s", 0},
+          {"  miniz, every file opened again and flushed after the whole archive (the launcher's way)",
+           took[Flushes::all_at_the_end],
+           took[Flushes::none], reference, "s", 0}};
+}
+
 }  // namespace
 
 std::vector<BenchRow> extraction_rows() {
   const std::string dir = make_work_folder("bench extraction");
   std::map<std::size_t, double> extract, decompress, mib;
   double writing = 0;
+  std::vector<BenchRow> flushes;
   for (std::size_t entries : {std::size_t(750), std::size_t(1500), std::size_t(3000)}) {
     const Archive archive = make_archive(dir, entries);
     std::vector<double> extracting, decompressing, writes;
@@ -144,6 +223,7 @@ std::vector<BenchRow> extraction_rows() {
       if (entries == 3000) writes.push_back(seconds_to_write(archive, dir + "\\vorn.app"));
     }
     if (entries == 3000) writing = median(writes);
+    if (entries == 3000) flushes = flush_rows(archive, dir + "\\vorn.app", median(extracting));
     remove_tree(dir + "\\vorn.app");
     DeleteFileA(archive.path.c_str());
     if (*std::min_element(extracting.begin(), extracting.end()) < 0 ||
@@ -168,5 +248,6 @@ std::vector<BenchRow> extraction_rows() {
     rows.push_back({what, extract[entries] / mib[entries] * 1000, extract[750] / mib[750] * 1000,
                     "per MiB at 50 MiB (linear growth)", "ms", 1.2});
   }
+  rows.insert(rows.end(), flushes.begin(), flushes.end());
   return rows;
 }

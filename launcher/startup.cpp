@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "build_settings.h"
 #include "launcher/install_folder.h"
+#include "pipeline/stamp.h"
 #include "platform/files.h"
 
 bool take_rebuild_option(std::string& args) {
@@ -13,14 +13,7 @@ bool take_rebuild_option(std::string& args) {
   return true;
 }
 
-std::string stamp_prefix() { return std::string(kLauncherVersion) + " " + kExpectedDigest; }
-
-bool stamp_is_current(const std::string& content) {
-  const std::string prefix = stamp_prefix();
-  return content.compare(0, prefix.size(), prefix) == 0;
-}
-
 bool build_is_current() {
-  return path_exists(base_dir + "\\vorn.exe") && path_exists(base_dir + "\\vorn.app\\vorn") &&
-         stamp_is_current(read_file_text(base_dir + "\\build\\stamp.txt"));
+  const Workspace ws = make_workspace(base_dir);
+  return path_exists(base_dir + "\\vorn.exe") && path_exists(ws.game_binary) && stamp_file_is_current(ws);
 }

@@ -11,6 +11,7 @@
 #include "pipeline/link_and_stamp.h"
 #include "pipeline/parallel_compile.h"
 #include "pipeline/recompiler.h"
+#include "pipeline/stamp.h"
 #include "pipeline/version_check.h"
 #include "pipeline/workspace.h"
 #include "platform/files.h"
@@ -37,8 +38,10 @@ void build_game() {
   const std::uint32_t start_tick = GetTickCount();
   put_compilers_on_path(ws);
 
-  acquire_game_data(ws);
+  const GameData game_data = acquire_game_data(ws);
   check_game_version(ws);
+  // Only now: a vorn.app that step 2 refuses never sits under a current stamp.
+  write_stamp_back(ws, game_data.stamp);
   run_recompiler(ws);
   const CompileCommands commands = make_compile_commands(ws);
   const std::vector<CompileJob> jobs = compile_all(ws, commands);

@@ -4,18 +4,19 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
-#include "launcher/startup.h"
 #include "pipeline/extraction_marker.h"
-#include "pipeline/link_and_stamp.h"
+#include "pipeline/stamp.h"
 #include "platform/files.h"
 
 // Deflate's best ratio is 1032:1; the allowance covers block and stream overhead.
 static constexpr mz_uint64 kMaxDeflateRatio = 1032;
 static constexpr mz_uint64 kDeflateAllowance = 1024;
+
 
 static bool has_parent_segment(const std::string& path) {
   std::string::size_type begin = 0;
@@ -62,8 +63,21 @@ static void remove_partial_file(mz_zip_archive& zip, const std::string& destinat
   if (error != MZ_ZIP_FILE_OPEN_FAILED && error != MZ_ZIP_UNSUPPORTED_FEATURE) DeleteFileA(destination.c_str());
 }
 
-static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir,
-                            const std::function<void()>& before_first_write, mz_uint32& written) {
+// A file that one archive gave.
+struct WrittenFile {
+  std::string destination;
+  std::string entry_name;  // as the archive names it
+};
+
+// What one archive gave.
+struct Extraction {
+  bool ok = true;                   // no file under the prefix failed
+  std::vector<WrittenFile> files;   // in the order written
+};
+
+static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
+                                  const std::function<void()>& before_first_write) {
+  Extraction extraction;
   const mz_uint entries = mz_zip_reader_get_num_files(&zip);
   for (mz_uint index = 0; index < entries; ++index) {
     mz_zip_archive_file_stat stat;
@@ -73,7 +87,7 @@ static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir,
     if (destination.empty()) continue;
     bool ok = false;
     if (entry_sizes_plausible(stat)) {
-      if (written == 0) before_first_write();
+      if (extraction.files.empty()) before_first_write();
       make_dirs(destination.substr(0, destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
       if (!ok) remove_partial_file(zip, destination);
@@ -81,11 +95,25 @@ static bool extract_entries(mz_zip_archive& zip, const std::string& app_dir,
     if (!ok) {
       mz_zip_reader_end(&zip);
       report("  failed to extract %s\n", stat.m_filename);
-      return false;
+      extraction.ok = false;
+      return extraction;
     }
-    ++written;
+    extraction.files.push_back({destination, stat.m_filename});
   }
   mz_zip_reader_end(&zip);
+  return extraction;
+}
+
+// On the disk before the extraction counts as done: NTFS journals names and
+// sizes, not data. All after the archive, when the system has written much of
+// them already, costs a fraction of a flush after each file.
+static bool flush_extracted_files(const Extraction& extraction) {
+  for (const WrittenFile& file : extraction.files) {
+    if (!flush_to_disk(file.destination)) {
+      report("  failed to extract %s\n", file.entry_name.c_str());
+      return false;
+    }
+  }
   return true;
 }
 
@@ -97,13 +125,14 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir,
     report("  %s is not a valid .ipa (zip)\n", ipa_path.c_str());
     return false;
   }
-  mz_uint32 written = 0;
-  if (!extract_entries(zip, app_dir, before_first_write, written)) return false;
-  if (written == 0) {
+  const Extraction extraction = extract_entries(zip, app_dir, before_first_write);
+  if (!extraction.ok) return false;
+  if (extraction.files.empty()) {
     report("  %s does not contain Payload/vorn.app\n", ipa_path.c_str());
     return false;
   }
-  report("  extracted %u files\n", written);
+  if (!flush_extracted_files(extraction)) return false;
+  report("  extracted %u files\n", static_cast<unsigned>(extraction.files.size()));
   return true;
 }
 
@@ -112,27 +141,25 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
 }
 
 // Without the marker a cut-off extraction could not be told from a whole one,
-// so no file is written unless the marker is on the disk. A current stamp is
-// set aside meanwhile: beside vorn.exe and the game binary it would send the
-// next start down the fast path, which never looks at the marker, into half a
-// folder. A whole extraction brings it back, so the old game still starts when
-// a later step fails.
-static void mark_or_fail(const Workspace& ws, bool& stamp_set_aside) {
+// so no file is written unless the marker is on the disk; nor under a stamp
+// that would vouch for the old game beside half a folder.
+static SetAsideStamp mark_extraction_and_set_stamp_aside(const Workspace& ws) {
   if (!mark_extraction(ws)) {
     report("  cannot write %s\n", extraction_marker_path(ws).c_str());
     fail_with_details("Could not extract the game from the .ipa file.");
   }
-  if (stamp_is_current(read_file_text(stamp_path(ws)))) stamp_set_aside = true;
-  delete_when_free({stamp_path(ws)});
+  const SetAsideStamp stamp = set_stamp_aside(ws);
+  if (!stamp.removed) fail_with_details("Could not extract the game from the .ipa file.");
+  return stamp;
 }
 
-void acquire_game_data(const Workspace& ws) {
+GameData acquire_game_data(const Workspace& ws) {
   report("Step 1/5: game data\n");
   if (extraction_marked(ws)) {
     report("  the last extraction did not finish; extracting again\n");
   } else if (path_exists(ws.game_binary)) {
     report("  using existing vorn.app folder\n");
-    return;
+    return {};
   }
   const std::vector<std::string> candidates = list_files(base_dir + "\\*.ipa");
   if (candidates.empty()) {
@@ -140,13 +167,15 @@ void acquire_game_data(const Workspace& ws) {
         "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
         "(Game data is not included.)");
   }
-  bool stamp_set_aside = false;
+  // Begun once a step, before the first file of the first archive that has one.
+  std::optional<SetAsideStamp> stamp;
   for (const std::string& ipa : candidates) {
     report("  extracting %s\n", ipa.c_str());
-    if (extract_app(ipa, ws.app_dir, [&] { mark_or_fail(ws, stamp_set_aside); })) {
-      if (stamp_set_aside) write_stamp(ws);
+    if (extract_app(ipa, ws.app_dir, [&] {
+          if (!stamp) stamp = mark_extraction_and_set_stamp_aside(ws);
+        })) {
       unmark_extraction(ws);
-      return;
+      return {*stamp};
     }
   }
   fail_with_details("Could not extract the game from the .ipa file.");

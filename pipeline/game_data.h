@@ -4,18 +4,24 @@
 #include <functional>
 #include <string>
 
+#include "pipeline/stamp.h"
 #include "pipeline/workspace.h"
 
 // Archive entries under this prefix make up the application folder.
 inline constexpr const char* kAppPrefix = "Payload/vorn.app/";
 
+// What step 1 leaves for the steps after it.
+struct GameData {
+  SetAsideStamp stamp;  // set aside while vorn.app was extracted; written back once step 2 accepts the game
+};
+
 // Step 1: reuses vorn.app when the game's executable is there and no extraction
 // was left unfinished, otherwise extracts it from the first .ipa next to the
-// launcher that yields it.
-void acquire_game_data(const Workspace& ws);
+// launcher that yields it, each file on the disk before the extraction counts as done.
+GameData acquire_game_data(const Workspace& ws);
 
-// Writes every file under kAppPrefix of one archive into app_dir; true when at
-// least one file was written and none failed. before_first_write runs once,
+// Writes every file under kAppPrefix of one archive into app_dir and makes sure
+// they are on the disk; true when at least one file was written and none failed. before_first_write runs once,
 // just before the archive's first file is begun.
 bool extract_app(const std::string& ipa_path, const std::string& app_dir,
                  const std::function<void()>& before_first_write);

@@ -1,10 +1,8 @@
 #include "pipeline/link_and_stamp.h"
 
-#include <cstdio>
-
-#include "build_settings.h"
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
+#include "pipeline/stamp.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -33,13 +31,6 @@ void link_game(const Workspace& ws, const CompileCommands& commands, const std::
   run_step(windres_command(ws), "embedding manifest");
   // Only now: a failed windres leaves the old game startable, while a link that
   // is cut off leaves no stamp to vouch for the vorn.exe it half wrote.
-  delete_when_free({stamp_path(ws)});
+  if (!remove_stamp(ws)) fail_with_details("linking failed.");
   run_step(link_command(ws, commands, jobs), "linking");
-}
-
-void write_stamp(const Workspace& ws) {
-  FILE* stamp = fopen(stamp_path(ws).c_str(), "w");
-  if (!stamp) return;
-  fprintf(stamp, "%s %s\n", kLauncherVersion, kExpectedDigest);
-  fclose(stamp);
 }

@@ -10,10 +10,6 @@
 // link can leave vorn.exe beside a current stamp.
 void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs);
 
-// build\stamp.txt: version, blank, digest, line end. A stamp that cannot be
-// written only means that the next start builds again.
-void write_stamp(const Workspace& ws);
-
 std::string windres_command(const Workspace& ws);
 std::string link_command(const Workspace& ws, const CompileCommands& commands,
                          const std::vector<CompileJob>& jobs);

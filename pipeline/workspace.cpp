@@ -11,5 +11,3 @@ Workspace make_workspace(const std::string& base) {
   ws.game_binary = ws.app_dir + "\\vorn";
   return ws;
 }
-
-std::string stamp_path(const Workspace& ws) { return ws.build_dir + "\\stamp.txt"; }

@@ -13,6 +13,3 @@ struct Workspace {
 };
 
 Workspace make_workspace(const std::string& base);
-
-// build\stamp.txt, which the link step writes and the start-up test reads.
-std::string stamp_path(const Workspace& ws);

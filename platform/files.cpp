@@ -106,9 +106,50 @@ bool retry_while_held(const std::string& path, const std::function<bool()>& atte
   return true;
 }
 
-void delete_when_free(const std::vector<std::string>& paths) {
-  const unsigned long long deadline = held_file_deadline();
-  for (const std::string& path : paths) {
-    retry_while_held(path, [&] { return DeleteFileA(path.c_str()) != 0; }, deadline);
+void clear_file_attributes(const std::string& path) {
+  constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) || !(attributes & kInTheWay)) {
+    return;
   }
+  const DWORD plain = attributes & ~kInTheWay;
+  SetFileAttributesA(path.c_str(), plain ? plain : FILE_ATTRIBUTE_NORMAL);
+}
+
+bool write_file_to_disk(const std::string& path, const std::string& bytes) {
+  clear_file_attributes(path);
+  HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const DWORD size = static_cast<DWORD>(bytes.size());
+  bool ok = WriteFile(file, bytes.data(), size, &written, nullptr) && written == size;
+  ok = FlushFileBuffers(file) && ok;
+  return CloseHandle(file) && ok;
+}
+
+bool flush_to_disk(const std::string& path) {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  // FlushFileBuffers needs write access; sharing everything lets whoever else
+  // has the file open keep it.
+  const auto open = [&] {
+    file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  if (!retry_while_held(path, open, held_file_deadline())) return false;
+  const bool ok = FlushFileBuffers(file) != 0;
+  return CloseHandle(file) && ok;
+}
+
+bool delete_when_free(const std::vector<std::string>& paths) {
+  const unsigned long long deadline = held_file_deadline();
+  bool none_left = true;
+  for (const std::string& path : paths) {
+    clear_file_attributes(path);
+    if (retry_while_held(path, [&] { return DeleteFileA(path.c_str()) != 0; }, deadline)) continue;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) none_left = false;
+  }
+  return none_left;
 }

@@ -42,5 +42,21 @@ bool may_be_held(const std::string& path, unsigned long error);
 // last error is the last attempt's.
 bool retry_while_held(const std::string& path, const std::function<bool()>& attempt, unsigned long long deadline);
 
-// Deletes the files, each retried while held, all within one kHeldFileWaitMs.
-void delete_when_free(const std::vector<std::string>& paths);
+// Makes a file of the launcher's own writable and deletable like any other by
+// clearing its read-only, hidden and system attributes: Windows refuses to
+// delete a read-only file and to write a hidden or system one anew. A folder or
+// a missing path is left as it is.
+void clear_file_attributes(const std::string& path);
+
+// Writes bytes as the whole of the file at path (its attributes cleared first)
+// and makes sure they are on the disk; false when any of it failed.
+bool write_file_to_disk(const std::string& path, const std::string& bytes);
+
+// Makes sure the data of the file at path is on the disk (FlushFileBuffers on a
+// handle opened to it), waiting a moment while something holds it; false when
+// it could not be opened or flushed.
+bool flush_to_disk(const std::string& path);
+
+// Deletes the files (their attributes cleared first), each retried while held,
+// all within one kHeldFileWaitMs; true when none of them is left.
+bool delete_when_free(const std::vector<std::string>& paths);

@@ -49,10 +49,12 @@ struct ChildLogFile {
 
 // Creates the log at path, waiting a moment while something may still hold it.
 // Past the wait, or at once when the path cannot be created for another reason
-// (a read-only file, a folder), the first other name that can be created is used.
+// (a folder in its place), the first other name that can be created is used.
 static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
   ChildLogFile log{INVALID_HANDLE_VALUE, path};
+  // The launcher's own file: read-only or hidden, it is written all the same.
+  clear_file_attributes(path);
   if (retry_while_held(path, [&] { return (log.handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
                        held_file_deadline())) {
     return log;

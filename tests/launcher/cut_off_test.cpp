@@ -34,6 +34,8 @@ struct Moment {
   std::function<std::string(const std::string& base)> step1;
   // What the cut-off start left, as the moment promises it.
   std::function<void(const std::string& base)> expect_left = [](const std::string&) {};
+  // What the player's PC did to the install before the cut-off start.
+  std::function<void(const std::string& base)> prepare = [](const std::string&) {};
 };
 
 enum class Ending { launcher_alone, with_everything_it_started };
@@ -62,6 +64,35 @@ void half_an_extraction(const std::string& base) {
 
 void half_a_game(const std::string& base) {
   EXPECT_EQ(read_bytes(base + "\\vorn.exe").size(), read_bytes(base + "\\harness-game.exe").size() / 2);
+}
+
+std::string stamp_of(const std::string& base) { return base + "\\build\\stamp.txt"; }
+std::string marker_of(const std::string& base) { return base + "\\build\\extracting.txt"; }
+
+// A stamp restored from a backup or copied from a disc: read-only.
+void read_only_stamp(const std::string& base) {
+  ASSERT_TRUE(SetFileAttributesA(stamp_of(base).c_str(), FILE_ATTRIBUTE_READONLY));
+}
+
+void half_a_game_under_no_stamp(const std::string& base) {
+  half_a_game(base);
+  EXPECT_FALSE(path_exists(stamp_of(base))) << "a stamp vouches for half a vorn.exe";
+  SetFileAttributesA(stamp_of(base).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A marker left by an earlier cut-off start, hidden (by a tool that hides what it backs up).
+void hidden_marker(const std::string& base) {
+  write_bytes(marker_of(base), "");
+  ASSERT_TRUE(SetFileAttributesA(marker_of(base).c_str(), FILE_ATTRIBUTE_HIDDEN));
+}
+
+// Windows would not write a hidden file anew; the launcher made it plain first.
+void half_an_extraction_under_a_plain_marker(const std::string& base) {
+  half_an_extraction(base);
+  const DWORD attributes = GetFileAttributesA(marker_of(base).c_str());
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_FALSE(path_exists(stamp_of(base)));
 }
 
 std::string last_line(const std::string& text) {
@@ -114,6 +145,7 @@ TEST_P(CutOff, TheNextStartBuildsWholeAndStartsTheGame) {
   const bool alone = ending == Ending::launcher_alone;
   const std::string base = make_install_folder(std::string("cut off ü ") + moment.name + (alone ? " alone" : " all"));
   lay_out(base, moment.install);
+  moment.prepare(base);
   if (*moment.appears != '\0') {
     ASSERT_TRUE(write_ipa(base + "\\game.ipa", slow_game_entries()));
   }
@@ -192,7 +224,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {std::string("g++.exe\tvorn.exe\thalf-o=harness-game.exe\tsignal=\t") + kHang},
                    "",
                    reused,
-                   half_a_game}),
+                   half_a_game},
+            Moment{"half a game linked under a read-only stamp",
+                   Install::rebuilt,
+                   {std::string("g++.exe\tvorn.exe\thalf-o=harness-game.exe\tsignal=\t") + kHang},
+                   "",
+                   reused,
+                   half_a_game_under_no_stamp,
+                   read_only_stamp},
+            Moment{"extraction over a hidden marker",
+                   Install::app_folder_lost,
+                   {},
+                   "vorn.app\\slow.bin",
+                   extracted_again,
+                   half_an_extraction_under_a_plain_marker,
+                   hidden_marker}),
         testing::Values(Ending::launcher_alone, Ending::with_everything_it_started)),
     [](const testing::TestParamInfo<std::tuple<Moment, Ending>>& info) {
       std::string name = std::get<0>(info.param).name;

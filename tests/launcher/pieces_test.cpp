@@ -9,6 +9,7 @@
 #include "launcher/report.h"
 #include "launcher/setup_lock.h"
 #include "launcher/startup.h"
+#include "pipeline/stamp.h"
 #include "pipeline/build_game.h"
 #include "tests/harness/harness.h"
 

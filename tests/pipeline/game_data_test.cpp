@@ -442,3 +442,28 @@ TEST(GameData, AMarkerThatCannotBeWrittenStopsTheRunBeforeAnyFile) {
   EXPECT_FALSE(path_exists(base + "\\vorn.app"));
   expect_archives_unchanged(placed);
 }
+
+// The vorn.app of a built install went missing and the .ipa beside it is of
+// another release: the stamp set aside for the extraction is not written back
+// over a game's executable that step 2 refuses, so no later start takes the
+// fast path to the old game with the other release's files.
+TEST(GameData, AGameThatStepTwoRefusesIsNeverUnderACurrentStamp) {
+  const std::string base = make_install_folder("refused under stamp \xC3\xBC");
+  place_built_game(base);
+  remove_tree(base + "\\vorn.app");
+  std::vector<IpaEntry> entries = game_entries();
+  for (IpaEntry& entry : entries) {
+    if (entry.name == "Payload/vorn.app/vorn") entry.data = "another release";
+  }
+  write_bytes(base + "\\game.ipa", ipa_bytes(entries));
+  const LauncherRun refused = run_launcher(base);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.box_text.find("is not the supported version"), std::string::npos) << refused.box_text;
+  EXPECT_FALSE(path_exists(base + "\\build\\stamp.txt"));
+  EXPECT_FALSE(path_exists(marker_path(base)));
+
+  const LauncherRun again = run_launcher(base);
+  EXPECT_TRUE(again.console_seen) << "the fast path took the old game to the other release's files";
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_FALSE(path_exists(base + "\\game-started.txt"));
+}

@@ -104,38 +104,69 @@ TEST(Stamp, AFailedWindresLeavesTheOldGameToStart) {
   expect_game_started(base, again, "old game");
 }
 
-// A stamp that cannot be written: a folder in its place, or a file that another
-// program holds open without sharing. (A read-only file is no such case under
-// Wine: run as root, it lets the file be opened for writing.)
+// A stamp that cannot be written: a folder in its place. (A read-only file is
+// no such case: it is the launcher's own, written all the same.)
 TEST(Stamp, UnwritableStampStillStartsTheGameAndTheNextLaunchBuildsAgain) {
-  for (const bool held_open : {true, false}) {
-    SCOPED_TRACE(held_open ? "held open" : "a folder");
-    const std::string base = make_install_folder(held_open ? "stamp held open" : "stamp is a folder");
-    place_game_binary(base);
-    const std::string stamp = base + "\\build\\stamp.txt";
-    HANDLE holder = INVALID_HANDLE_VALUE;
-    if (held_open) {
-      write_bytes(stamp, "0.9 old\r\n");
-      holder = CreateFileA(stamp.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-      ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    } else {
-      make_dirs(stamp);
-    }
-    const LauncherRun first = run_launcher(base, {"level 2"});
-    EXPECT_FALSE(first.box_seen);
-    expect_game_started(base, first, "level 2");
-    DeleteFileA((base + "\\game-started.txt").c_str());
+  const std::string base = make_install_folder("stamp is a folder");
+  place_game_binary(base);
+  const std::string stamp = base + "\\build\\stamp.txt";
+  make_dirs(stamp);
+  const LauncherRun first = run_launcher(base, {"level 2"});
+  EXPECT_FALSE(first.box_seen);
+  expect_game_started(base, first, "level 2");
+  DeleteFileA((base + "\\game-started.txt").c_str());
 
-    const std::size_t builds = starts_of(base, "windres.exe").size();
-    const LauncherRun second = run_launcher(base);
-    EXPECT_EQ(second.exit_code, 0);
-    EXPECT_TRUE(second.console_seen) << "no current stamp, so the build runs again";
-    EXPECT_EQ(starts_of(base, "windres.exe").size(), builds + 1);
-    EXPECT_TRUE(wait_for_game(base).started);
-    if (held_open) {
-      CloseHandle(holder);
-      EXPECT_EQ(read_bytes(stamp), "0.9 old\r\n");
+  const std::size_t builds = starts_of(base, "windres.exe").size();
+  const LauncherRun second = run_launcher(base);
+  EXPECT_EQ(second.exit_code, 0);
+  EXPECT_TRUE(second.console_seen) << "no current stamp, so the build runs again";
+  EXPECT_EQ(starts_of(base, "windres.exe").size(), builds + 1);
+  EXPECT_TRUE(wait_for_game(base).started);
+}
+
+// A current stamp that another program holds open without sharing past the
+// wait cannot be deleted: no link may run under it, nor an extraction. The
+// step ends with its own box; once the stamp is let go, the next start builds.
+TEST(Stamp, AStampThatCannotBeDeletedStopsTheStepBeforeItWritesAnything) {
+  const struct {
+    const char* folder;
+    bool app_folder_lost;  // step 1 extracts, so it is step 1 that stops
+    std::string message;
+  } cases[] = {{"stamp held, link \xC3\xBC", false, "linking failed."},
+               {"stamp held, extraction \xC3\xBC", true, "Could not extract the game from the .ipa file."}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const std::string base = make_install_folder(c.folder);
+    place_built_game(base);
+    if (c.app_folder_lost) {
+      remove_tree(base + "\\vorn.app");
+      write_bytes(base + "\\game.ipa", ipa_bytes(game_entries()));
     }
+    const std::string stamp = base + "\\build\\stamp.txt";
+    HANDLE holder = CreateFileA(stamp.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const LauncherRun held = run_launcher(base, {c.app_folder_lost ? "held" : "--rebuild held"});
+    CloseHandle(holder);
+    EXPECT_EQ(held.exit_code, 1);
+    EXPECT_EQ(held.box_text, failure_box(base, c.message));
+    const std::string log = without_crlf(build_log(base));
+    EXPECT_NE(log.find("  cannot remove " + stamp + "\n\nERROR: " + c.message + "\n"), std::string::npos) << log;
+    EXPECT_TRUE(on_screen(held, "  cannot remove " + stamp)) << held.screen;
+    EXPECT_TRUE(link_start(base).args.empty()) << "linked under the stamp";
+    EXPECT_EQ(read_bytes(stamp), current_stamp());
+    if (c.app_folder_lost) {
+      EXPECT_FALSE(path_exists(base + "\\vorn.app")) << "extracted under the stamp";
+    } else {
+      EXPECT_FALSE(path_exists(base + "\\vorn.exe")) << "--rebuild deletes the old game first";
+    }
+    EXPECT_FALSE(path_exists(base + "\\game-started.txt"));
+
+    const LauncherRun next = run_launcher(base, {"free"});
+    EXPECT_TRUE(next.console_seen);
+    EXPECT_FALSE(next.box_seen) << next.box_text;
+    expect_game_started(base, next, "free");
+    EXPECT_EQ(read_bytes(base + "\\vorn.exe"), read_bytes(base + "\\harness-game.exe"));
+    EXPECT_EQ(read_bytes(stamp), current_stamp());
   }
 }
 

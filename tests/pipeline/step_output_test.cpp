@@ -212,54 +212,42 @@ double ms_between_timed_tools(const std::string& base) {
   return 1000.0 * static_cast<double>(second_start - first_end) / static_cast<double>(frequency.QuadPart);
 }
 
-// Whether this system lets a program open a read-only file for writing: Wine
-// run by root does, Windows does not.
-bool read_only_files_open_for_writing(const std::string& dir) {
-  const std::string path = dir + "\\read-only probe";
-  write_bytes(path, "");
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
-  HANDLE file =
-      CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(path.c_str());
-  return file != INVALID_HANDLE_VALUE;
-}
-
-// Nothing a wait can free stands at build\step.log: no step waits for it. Each
-// step passes over what it cannot create for the other name and says why; a
-// read-only file that it could write but not delete stays.
+// Nothing a wait can free stands at build\step.log: no step waits for it. A
+// folder there is passed over for the other name, each step saying why; a
+// read-only or hidden file there is the launcher's own, written all the same
+// and gone after the build.
 TEST(StepOutput, AStepLogThatNoWaitCanFreeIsNotWaitedFor) {
   const struct {
     const char* name;
-    bool folder;
-  } cases[] = {{"read-only", false}, {"folder", true}};
+    DWORD attributes;  // of a file left at build\step.log; 0: a folder there
+  } cases[] = {{"read-only", FILE_ATTRIBUTE_READONLY}, {"hidden", FILE_ATTRIBUTE_HIDDEN}, {"folder", 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string name = std::string("step log ") + c.name;
+    const bool folder = c.attributes == 0;
+    const std::string name = std::string("step log ") + c.name + " \xC3\xBC";
     // A run that stopped half-way left the file read-only; make it deletable again.
     SetFileAttributesA((make_install_folder(name) + "\\build\\step.log").c_str(), FILE_ATTRIBUTE_NORMAL);
     const std::string base = make_install_folder(name);
     place_game_binary(base);
     set_script(base, printing_script("\ttime", "", "\ttime"));
     const std::string step_log = base + "\\build\\step.log";
-    if (c.folder) {
+    if (folder) {
       make_dirs(step_log);
     } else {
-      write_bytes(step_log, "left read-only\n");
-      ASSERT_TRUE(SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_READONLY));
+      write_bytes(step_log, "left behind\n");
+      ASSERT_TRUE(SetFileAttributesA(step_log.c_str(), c.attributes));
     }
-    const bool created = !c.folder && read_only_files_open_for_writing(base);
     const LauncherRun run = run_launcher(base);
     ASSERT_EQ(run.exit_code, 0) << run.screen;
+    EXPECT_TRUE(wait_for_game(base).started);
 
     const std::string line =
         "cannot create log file: " + step_log + ", output captured in " + base + "\\build\\step-1.log";
-    EXPECT_EQ(on_screen(run, line), !created) << run.screen;
-    EXPECT_EQ(count_of(build_log(base), line + "\r\n"), created ? 0u : 4u) << build_log(base);
+    EXPECT_EQ(on_screen(run, line), folder) << run.screen;
+    EXPECT_EQ(count_of(build_log(base), line + "\r\n"), folder ? 4u : 0u) << build_log(base);
     for (const StepText& step : {kEmit, kBindings, kWindres, kLink}) {
-      expect_under_its_echo(base, step, created ? std::vector<std::string>{step.text}
-                                                : std::vector<std::string>{line, step.text});
+      expect_under_its_echo(base, step, folder ? std::vector<std::string>{line, step.text}
+                                               : std::vector<std::string>{step.text});
     }
     EXPECT_EQ(build_log(base).find("log file in use"), std::string::npos) << build_log(base);
     // Loosely, from the end of emit to the start of bindings: a wait for the
@@ -267,11 +255,11 @@ TEST(StepOutput, AStepLogThatNoWaitCanFreeIsNotWaitedFor) {
     const double gap_ms = ms_between_timed_tools(base);
     EXPECT_GE(gap_ms, 0);
     EXPECT_LT(gap_ms, kHeldFileWaitMs) << "the step log was waited for";
-    EXPECT_EQ(step_logs(base), std::vector<std::string>{"step.log"});
-    const DWORD attributes = GetFileAttributesA(step_log.c_str());
-    EXPECT_NE(attributes & (c.folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_READONLY), 0u);
-    if (!c.folder && !created) {
-      EXPECT_EQ(read_bytes(step_log), "left read-only\n");
+    if (folder) {
+      EXPECT_EQ(step_logs(base), std::vector<std::string>{"step.log"});
+      EXPECT_NE(GetFileAttributesA(step_log.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    } else {
+      EXPECT_TRUE(step_logs(base).empty()) << "the launcher's own step log is deleted after the build";
     }
     SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_NORMAL);
   }

@@ -1,0 +1,44 @@
+#include "pipeline/stamp.h"
+
+#include <windows.h>
+
+#include "build_settings.h"
+#include "launcher/install_folder.h"
+#include "launcher/report.h"
+#include "platform/files.h"
+
+std::string stamp_path(const Workspace& ws) { return ws.build_dir + "\\stamp.txt"; }
+
+std::string stamp_prefix() { return std::string(kLauncherVersion) + " " + kExpectedDigest; }
+
+bool stamp_is_current(const std::string& content) {
+  const std::string prefix = stamp_prefix();
+  return content.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool stamp_file_is_current(const Workspace& ws) { return stamp_is_current(read_file_text(stamp_path(ws))); }
+
+void write_stamp(const Workspace& ws) {
+  // NTFS journals the names and sizes of files, not their data: after a power
+  // loss a stamp could stand beside a vorn.exe whose data never reached the disk.
+  if (!flush_to_disk(base_dir + "\\vorn.exe")) return;
+  if (!write_file_to_disk(stamp_path(ws), stamp_prefix() + "\r\n")) DeleteFileA(stamp_path(ws).c_str());
+}
+
+bool remove_stamp(const Workspace& ws) {
+  const std::string path = stamp_path(ws);
+  if (delete_when_free({path})) return true;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
+  report("  cannot remove %s\n", path.c_str());
+  return false;
+}
+
+SetAsideStamp set_stamp_aside(const Workspace& ws) {
+  const bool was_current = stamp_file_is_current(ws);
+  return {was_current, remove_stamp(ws)};
+}
+
+void write_stamp_back(const Workspace& ws, const SetAsideStamp& stamp) {
+  if (stamp.was_current) write_stamp(ws);
+}
