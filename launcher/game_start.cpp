@@ -13,7 +13,7 @@ std::string game_command_line(const std::string& base, const std::string& game_a
   return quote_path(base + "\\vorn.exe") + " " + game_args;
 }
 
-int start_game(const std::string& game_args) {
+int start_game(const std::string& game_args, bool (*clear_tie)(), StartFunction start) {
   const std::string command = game_command_line(base_dir, game_args);
   std::vector<char> buffer(command.begin(), command.end());
   buffer.push_back('\0');
@@ -21,11 +21,25 @@ int start_game(const std::string& game_args) {
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
   // No inherited handles: the game is independent of the launcher.
-  if (!create_process(buffer.data(), FALSE, 0, nullptr, base_dir.c_str(), startup, info)) {
+  const auto create = [&](DWORD flags) {
+    return create_process(buffer.data(), FALSE, flags, nullptr, base_dir.c_str(), startup, info, start);
+  };
+  bool tied = false;
+  // The fast path ran no tool, so there is no job to leave.
+  bool started = tools_job_made() ? create(CREATE_BREAKAWAY_FROM_JOB) : create(0);
+  if (!started && tools_job_made()) {
+    // Refused (access denied) where a job of the launcher's own lets no child
+    // break away: the game starts inside, and the tools' job lets go of it first.
+    tied = !clear_tie();
+    started = create(0);
+  }
+  if (!started) {
     show_error_box("Could not start vorn.exe.");
     return 1;
   }
   CloseHandle(info.hThread);
+  // Ended with the launcher otherwise: the launcher stays until the game ends.
+  if (tied) WaitForSingleObject(info.hProcess, INFINITE);
   CloseHandle(info.hProcess);
   return 0;
 }

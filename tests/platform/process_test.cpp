@@ -46,7 +46,7 @@ class Runner : public testing::Test {
     console = stdout_of([&] {
       LoggedProcess child = run_logged(command(marker), child_log(), label);
       code = wait_logged(child);
-      EXPECT_EQ(child.process, nullptr);
+      EXPECT_EQ(child.process.handle, nullptr);
     });
     return code;
   }
@@ -123,7 +123,7 @@ TEST_F(Runner, MissingProgramCannotStartAndLeavesItsEmptyLogFile) {
   const std::string missing = quote_path(dir_ + "\\no such tool.exe") + " -c x.cpp";
   LoggedProcess child;
   const std::string console = stdout_of([&] { child = run_logged(missing, child_log(), "ghost"); });
-  EXPECT_EQ(child.process, nullptr);
+  EXPECT_EQ(child.process.handle, nullptr);
   EXPECT_EQ(child.label, "ghost");
   EXPECT_EQ(child.log_path, child_log());
   EXPECT_EQ(console, "cannot start: " + missing + "\r\n");
@@ -195,9 +195,9 @@ TEST_F(Runner, LogFileGoesAtOnceWhenFreeAndStaysWhileSomethingHoldsIt) {
     SCOPED_TRACE(c.marker);
     script(c.marker, c.actions);
     LoggedProcess child = run_logged(command(c.marker), child_log(), c.marker);
-    EXPECT_FALSE(child.log_kept);
+    EXPECT_FALSE(child.log_left_behind);
     EXPECT_EQ(wait_logged(child), 0);
-    EXPECT_EQ(child.log_kept, !c.gone_at_once);
+    EXPECT_EQ(child.log_left_behind, !c.gone_at_once);
     EXPECT_EQ(path_exists(child_log()), !c.gone_at_once);
     delete_when_free({child_log()});
     EXPECT_FALSE(path_exists(child_log())) << "deleted once nothing holds it";
@@ -275,7 +275,7 @@ TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
   const std::string console = stdout_of([&] { child = run_logged(command("unlogged"), log, "unlogged"); });
   const std::string lines = "cannot create log file: " + log + "\r\ncannot start: " + command("unlogged") + "\r\n";
   EXPECT_EQ(console, lines);
-  EXPECT_EQ(child.process, nullptr);
+  EXPECT_EQ(child.process.handle, nullptr);
   EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 1); }), "");
   EXPECT_TRUE(tool_starts(dir_).empty());
   EXPECT_EQ(build_log_bytes(), "> " + command("unlogged") + "\r\n" + lines);
