@@ -92,11 +92,11 @@ std::vector<std::string> programs_below(const std::string& base) {
   PROCESSENTRY32 entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
     if (!process) continue;
     char image[4 * MAX_PATH] = {};
     DWORD length = sizeof image;
-    if (QueryFullProcessImageNameA(process, 0, image, &length) &&
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && QueryFullProcessImageNameA(process, 0, image, &length) &&
         _strnicmp(image, (base + "\\").c_str(), base.size() + 1) == 0) {
       found.push_back(std::to_string(entry.th32ProcessID) + " " + image);
     }

@@ -154,7 +154,9 @@ void cut_off_compile_step(bool alone) {
   } else {
     end_launcher_and_descendants(first);
   }
-  const std::vector<std::string> left_running = processes_running_below(base, 1000);
+  // The job ends them with the launcher: none may still run once it has ended,
+  // when a compiler of the sample, outside a job, would still be at work.
+  const std::vector<std::string> left_running = processes_running_below(base, 0);
   const std::vector<std::string> host_programs_left = host_programs_working_in(base, 1000);
   const LauncherRun cut = finish_launcher(first);
   ASSERT_TRUE(compiling) << build_log(base);
