@@ -11,7 +11,6 @@
 #include "launcher/setup_lock.h"
 #include "launcher/startup.h"
 #include "pipeline/build_game.h"
-#include "platform/child_job.h"
 #include "platform/files.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int) {
@@ -42,6 +41,5 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int) {
   BuildLog = nullptr;
   Sleep(1500);
   close_console();
-  release_child_job();
   return start_game(game_args);
 }

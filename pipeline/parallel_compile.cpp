@@ -19,7 +19,7 @@ int compilers_for(unsigned long active_processors) {
 // taken one by one in start order.
 static std::size_t wait_for_any(const std::vector<LoggedProcess>& running) {
   std::vector<HANDLE> handles;
-  for (const LoggedProcess& child : running) handles.push_back(child.process);
+  for (const LoggedProcess& child : running) handles.push_back(child.process.handle);
   const DWORD result =
       WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE);
   const DWORD index = result - WAIT_OBJECT_0;
@@ -51,7 +51,7 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
     }
     const std::size_t ended = wait_for_any(running);
     if (wait_logged(running[ended]) != 0) failed = true;
-    if (running[ended].log_kept) kept_logs.push_back(running[ended].log_path);
+    if (running[ended].log_left_behind) kept_logs.push_back(running[ended].log_path);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     ++finished;
     // The counter rewrites one console line and never reaches the log.

@@ -7,9 +7,23 @@
 
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
-#include "platform/child_job.h"
+#include "platform/tools_job.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
+
+ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
+  if (this != &other) {
+    close();
+    handle = other.handle;
+    other.handle = nullptr;
+  }
+  return *this;
+}
+
+void ProcessHandle::close() {
+  if (handle) CloseHandle(handle);
+  handle = nullptr;
+}
 
 std::string quote_path(const std::string& path) { return "\"" + path + "\""; }
 
@@ -105,17 +119,17 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
     child.log_path = log.path;
   }
 
+  const ToolCreation creation = tool_creation();
   PROCESS_INFORMATION info = {};
-  const BOOL started = create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | kChildJobFlags, nullptr,
+  const BOOL started = create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | creation.flags, nullptr,
                                       base_dir.c_str(), startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
   CloseHandle(log.handle);
 
   if (started) {
-    // Into the job before it runs: then none of its code runs outside it.
-    run_in_child_job(info);
+    start_in_tools_job(info, creation);
     CloseHandle(info.hThread);
-    child.process = info.hProcess;
+    child.process = ProcessHandle(info.hProcess);
   } else {
     report("cannot start: %s\n", command_line.c_str());
   }
@@ -123,19 +137,18 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
 }
 
 int wait_logged(LoggedProcess& child) {
-  if (!child.process) return 1;
-  WaitForSingleObject(child.process, INFINITE);
+  if (!child.process.handle) return 1;
+  WaitForSingleObject(child.process.handle, INFINITE);
   DWORD exit_code = 1;
-  if (!GetExitCodeProcess(child.process, &exit_code)) exit_code = 1;
-  CloseHandle(child.process);
-  child.process = nullptr;
+  if (!GetExitCodeProcess(child.process.handle, &exit_code)) exit_code = 1;
+  child.process.close();
 
   const std::string output = child_output_for_log(read_file_text(child.log_path));
   if (BuildLog && !output.empty()) {
     fputs(output.c_str(), BuildLog);
     fflush(BuildLog);
   }
-  child.log_kept = !DeleteFileA(child.log_path.c_str());
+  child.log_left_behind = !DeleteFileA(child.log_path.c_str());
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);
@@ -150,6 +163,6 @@ void run_step(const std::string& command_line, const std::string& label) {
   const int code = wait_logged(child);
   // Whatever still held the log when the child ended lets go soon after, and
   // nothing waits for this one step: delete it once it is free.
-  if (child.log_kept) delete_when_free({child.log_path});
+  if (child.log_left_behind) delete_when_free({child.log_path});
   if (code != 0) fail_with_details(label + " failed.");
 }

@@ -1,14 +1,30 @@
 #pragma once
 #include <string>
 
-// A started child process. A plain value: copying it neither duplicates nor
-// closes the handle; wait_logged is the one place that closes it.
+// A child's process handle, owned: closed when the record goes, so it moves
+// and is never copied.
+struct ProcessHandle {
+  void* handle = nullptr;  // null for no process
+
+  ProcessHandle() = default;
+  explicit ProcessHandle(void* process) : handle(process) {}
+  ProcessHandle(ProcessHandle&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+  ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+  ProcessHandle(const ProcessHandle&) = delete;
+  ProcessHandle& operator=(const ProcessHandle&) = delete;
+  ~ProcessHandle() { close(); }
+
+  // Closes the handle now; the record then holds none.
+  void close();
+};
+
+// A started child process.
 struct LoggedProcess {
-  void* process = nullptr;  // null when the child never started, and after wait_logged
-  std::string label;        // the command's short name in failure reports
-  std::string log_path;     // the file that holds the child's standard output and error:
-                            // the one asked for, or the other name used while that was held
-  bool log_kept = false;    // set by wait_logged when its one delete of the log failed
+  ProcessHandle process;         // none when the child never started, and after wait_logged
+  std::string label;             // the command's short name in failure reports
+  std::string log_path;          // the file that holds the child's standard output and error:
+                                 // the one asked for, or the other name used while that was held
+  bool log_left_behind = false;  // set by wait_logged when its one delete of the log failed
 };
 
 // The path between double quotes; nothing inside is escaped.
@@ -22,7 +38,7 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
                          const std::string& label);
 
 // Waits for the child, copies its output into BuildLog, deletes the log file (one
-// try: a log still held stays, and log_kept says so) and reports a failure; the
+// try: a log still held stays, and log_left_behind says so) and reports a failure; the
 // exit code (1 at once for a child that never started).
 int wait_logged(LoggedProcess& child);
 

@@ -393,8 +393,15 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
     if (key == "cwd") game.cwd = value;
     if (key == "path_set") game.path_set = value == "1";
     if (key == "PATH") game.path = value;
+    if (key == "in_job") game.in_job = value == "1";
   }
   return game;
+}
+
+bool game_ended_within(const std::string& base, unsigned timeout_ms) {
+  const std::string path = base + "\\game-ended.txt";
+  for (unsigned waited = 0; !path_exists(path) && waited < timeout_ms; waited += 20) Sleep(20);
+  return path_exists(path);
 }
 
 std::vector<std::string> game_starts(const std::string& base) {

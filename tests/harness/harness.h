@@ -122,8 +122,12 @@ struct GameStart {
   std::string cwd;
   bool path_set = false;
   std::string path;
+  bool in_job = false;  // whether the game ran inside any job
 };
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms = 15000);
+// Whether a stand-in game started with "live-ms=N" has played to its end
+// (game-ended.txt) within the time-out.
+bool game_ended_within(const std::string& base, unsigned timeout_ms);
 // The command lines of every start of the stand-in game so far, in order.
 std::vector<std::string> game_starts(const std::string& base);
 

@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -74,7 +75,42 @@ std::vector<std::string> command_lines_naming(const std::vector<std::string>& pa
   return found;
 }
 
+// What find gives once it gives nothing, or when wait_ms have passed first.
+std::vector<std::string> until_none(const std::function<std::vector<std::string>()>& find, unsigned wait_ms) {
+  std::vector<std::string> found = find();
+  for (unsigned waited = 0; !found.empty() && waited < wait_ms; waited += 50) {
+    Sleep(50);
+    found = find();
+  }
+  return found;
+}
+
+std::vector<std::string> programs_below(const std::string& base) {
+  std::vector<std::string> found;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return found;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+    if (!process) continue;
+    char image[4 * MAX_PATH] = {};
+    DWORD length = sizeof image;
+    if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT && QueryFullProcessImageNameA(process, 0, image, &length) &&
+        _strnicmp(image, (base + "\\").c_str(), base.size() + 1) == 0) {
+      found.push_back(std::to_string(entry.th32ProcessID) + " " + image);
+    }
+    CloseHandle(process);
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
 }  // namespace
+
+std::vector<std::string> processes_running_below(const std::string& base, unsigned wait_ms) {
+  return until_none([&] { return programs_below(base); }, wait_ms);
+}
 
 void end_launcher_and_descendants(const LauncherStart& start) {
   if (!start.process) return;
@@ -94,16 +130,29 @@ void end_launcher_and_descendants(const LauncherStart& start) {
   }
 }
 
-std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms) {
+// The command lines of processes_working_in that keep says to count.
+static std::vector<std::string> working_in(const std::string& base, unsigned wait_ms,
+                                           bool (*keep)(const std::string& command_line)) {
   // Inside base: followed by a separator, so that the harness's own files beside
   // it (base.watch-PID) do not count.
   std::string host = base.substr(base.find(':') + 1) + "/";
   std::replace(host.begin(), host.end(), '\\', '/');
   const std::vector<std::string> paths = {base + "\\", host};
-  std::vector<std::string> found = command_lines_naming(paths);
-  for (unsigned waited = 0; !found.empty() && waited < wait_ms; waited += 50) {
-    Sleep(50);
-    found = command_lines_naming(paths);
-  }
-  return found;
+  return until_none(
+      [&] {
+        std::vector<std::string> found;
+        for (const std::string& command : command_lines_naming(paths)) {
+          if (keep(command)) found.push_back(command);
+        }
+        return found;
+      },
+      wait_ms);
+}
+
+std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms) {
+  return working_in(base, wait_ms, [](const std::string&) { return true; });
+}
+
+std::vector<std::string> host_programs_working_in(const std::string& base, unsigned wait_ms) {
+  return working_in(base, wait_ms, [](const std::string& command) { return command.rfind("/usr/lib/wine/", 0) != 0; });
 }

@@ -15,3 +15,12 @@ void end_launcher_and_descendants(const LauncherStart& start);
 // waiting up to wait_ms for all of them to end. Read from the host's /proc,
 // which Wine shows on drive Z: as it shows the rest of the host's files.
 std::vector<std::string> processes_working_in(const std::string& base, unsigned wait_ms);
+
+// The processes that Windows (here the Wine server) knows and whose program
+// lies below base, still running after waiting up to wait_ms for all of them
+// to end: "PID PATH" each.
+std::vector<std::string> processes_running_below(const std::string& base, unsigned wait_ms);
+
+// processes_working_in without Wine's processes (the loader that runs a Windows
+// program): the host programs, such as a host compiler that a tool started.
+std::vector<std::string> host_programs_working_in(const std::string& base, unsigned wait_ms);

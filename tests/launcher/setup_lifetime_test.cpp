@@ -1,7 +1,8 @@
 // A first launch that a player starts twice, or interrupts: one build per
 // install folder at a time; and with the console closed, Ctrl+C pressed in it,
 // or the launcher ended from outside while the compilers run, the launcher
-// ends, no compiler outlives it, and the next start builds the game.
+// ends, no compiler outlives it, and the next start builds the game. The game
+// it starts outlives it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
+#include "platform/files.h"
 #include "platform/window_calls.h"
 #include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
@@ -465,5 +467,62 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"EndedFromOutside", false, end_from_outside},
         Interruption{"EndedFromOutsideInAJob", true, end_from_outside}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
+
+// ---- The game outlives the launcher.
+
+// How long the stand-in game plays: long enough that the launcher has ended
+// well before, however slowly the machine runs.
+constexpr unsigned kGameMs = 4000;
+
+class GameAfterABuild : public testing::TestWithParam<bool> {};
+
+// After a build whose tools ran in the launcher's job, the game plays on once
+// the launcher has ended, and the launcher did not wait for it; started from a
+// job of the harness's (which lets no child break away), too.
+TEST_P(GameAfterABuild, PlaysOnAfterTheLauncherHasEnded) {
+  const bool in_job = GetParam();
+  const std::string base = make_install_folder(std::string("game lives ") + (in_job ? "in a job" : "alone") + " ü");
+  place_game_binary(base);
+  RunOptions options;
+  options.tail = "live-ms=" + std::to_string(kGameMs);
+  options.in_job = in_job;
+  const LauncherRun run = run_launcher(base, options);
+  const bool ended_before_the_game = !path_exists(base + "\\game-ended.txt");
+  const GameStart game = wait_for_game(base);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_FALSE(run.box_seen) << run.box_text;
+  ASSERT_TRUE(game.started);
+  EXPECT_TRUE(ended_before_the_game) << "the launcher waited for the game";
+  EXPECT_TRUE(game_ended_within(base, kGameMs + 10000)) << "the game was ended with the launcher";
+  if (!in_job) {
+    EXPECT_FALSE(game.in_job) << "the game started inside the tools' job";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Launcher, GameAfterABuild, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "InAJob" : "Alone");
+});
+
+// Where the tools' job can neither let the game break away nor let go of it,
+// the launcher waits for the game instead of ending it: the game plays to its
+// end, and only then does the launcher end.
+TEST(GameAfterABuild, TiedToTheJobIsWaitedForAndPlaysToItsEnd) {
+  const std::string base = make_install_folder("game tied ü");
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\tie_kept_launcher.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(),
+                        FALSE));
+  place_built_game(base);
+  RunOptions options;
+  options.tail = "live-ms=" + std::to_string(kGameMs);
+  LauncherStart start = start_launcher(base, options);
+  const GameStart game = wait_for_game(base);
+  const bool waited = !launcher_ended_within(start, kGameMs / 2);
+  const LauncherRun run = finish_launcher(start);
+  const bool game_ended_first = path_exists(base + "\\game-ended.txt");
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.box_seen) << run.box_text;
+  EXPECT_TRUE(waited) << "the launcher ended while the game it would end played";
+  EXPECT_TRUE(game_ended_first) << "the game was ended with the launcher";
+}
 
 }  // namespace

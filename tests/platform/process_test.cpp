@@ -9,6 +9,7 @@
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
 #include "platform/files.h"
+#include "platform/tools_job.h"
 #include "tests/harness/harness.h"
 
 class Runner : public testing::Test {
@@ -46,7 +47,7 @@ class Runner : public testing::Test {
     console = stdout_of([&] {
       LoggedProcess child = run_logged(command(marker), child_log(), label);
       code = wait_logged(child);
-      EXPECT_EQ(child.process, nullptr);
+      EXPECT_EQ(child.process.handle, nullptr);
     });
     return code;
   }
@@ -123,7 +124,7 @@ TEST_F(Runner, MissingProgramCannotStartAndLeavesItsEmptyLogFile) {
   const std::string missing = quote_path(dir_ + "\\no such tool.exe") + " -c x.cpp";
   LoggedProcess child;
   const std::string console = stdout_of([&] { child = run_logged(missing, child_log(), "ghost"); });
-  EXPECT_EQ(child.process, nullptr);
+  EXPECT_EQ(child.process.handle, nullptr);
   EXPECT_EQ(child.label, "ghost");
   EXPECT_EQ(child.log_path, child_log());
   EXPECT_EQ(console, "cannot start: " + missing + "\r\n");
@@ -195,9 +196,9 @@ TEST_F(Runner, LogFileGoesAtOnceWhenFreeAndStaysWhileSomethingHoldsIt) {
     SCOPED_TRACE(c.marker);
     script(c.marker, c.actions);
     LoggedProcess child = run_logged(command(c.marker), child_log(), c.marker);
-    EXPECT_FALSE(child.log_kept);
+    EXPECT_FALSE(child.log_left_behind);
     EXPECT_EQ(wait_logged(child), 0);
-    EXPECT_EQ(child.log_kept, !c.gone_at_once);
+    EXPECT_EQ(child.log_left_behind, !c.gone_at_once);
     EXPECT_EQ(path_exists(child_log()), !c.gone_at_once);
     delete_when_free({child_log()});
     EXPECT_FALSE(path_exists(child_log())) << "deleted once nothing holds it";
@@ -275,7 +276,7 @@ TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
   const std::string console = stdout_of([&] { child = run_logged(command("unlogged"), log, "unlogged"); });
   const std::string lines = "cannot create log file: " + log + "\r\ncannot start: " + command("unlogged") + "\r\n";
   EXPECT_EQ(console, lines);
-  EXPECT_EQ(child.process, nullptr);
+  EXPECT_EQ(child.process.handle, nullptr);
   EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(child), 1); }), "");
   EXPECT_TRUE(tool_starts(dir_).empty());
   EXPECT_EQ(build_log_bytes(), "> " + command("unlogged") + "\r\n" + lines);
@@ -303,3 +304,34 @@ TEST(OtherLogPath, PutsTheNumberBeforeTheExtensionOfTheFileName) {
   };
   for (const auto& c : cases) EXPECT_EQ(other_log_path(c.path, c.n), c.other) << c.path << " " << c.n;
 }
+
+// How a tool is created to start in the tools' job, by what the launcher's own
+// join and its own job allow.
+struct CreationCase {
+  const char* name;
+  bool joined;
+  DWORD own_job_limits;
+  DWORD flags;
+  bool put_in;
+};
+
+class ToolCreationFor : public testing::TestWithParam<CreationCase> {};
+
+TEST_P(ToolCreationFor, AddsOnlyWhatTheJoinDidNotDo) {
+  const CreationCase& c = GetParam();
+  const ToolCreation creation = tool_creation_for(c.joined, c.own_job_limits);
+  EXPECT_EQ(creation.flags, c.flags);
+  EXPECT_EQ(creation.put_in, c.put_in);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Job, ToolCreationFor,
+    testing::Values(
+        CreationCase{"Joined", true, 0, 0, false},
+        CreationCase{"JoinedInsideAJobThatAllowsBreakaway", true, JOB_OBJECT_LIMIT_BREAKAWAY_OK, 0, false},
+        CreationCase{"RefusedInAJobThatAllowsBreakaway", false, JOB_OBJECT_LIMIT_BREAKAWAY_OK,
+                     CREATE_BREAKAWAY_FROM_JOB | CREATE_SUSPENDED, true},
+        CreationCase{"RefusedInAJobThatLetsChildrenOutSilently", false, JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK,
+                     CREATE_SUSPENDED, true},
+        CreationCase{"RefusedInAJobThatAllowsNoBreakaway", false, JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE, 0, false}),
+    [](const testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });

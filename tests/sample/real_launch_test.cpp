@@ -137,9 +137,9 @@ TEST(RealFirstLaunch, SecondLaunchStartsTheGameAtOnceAndRebuildBuildsAgain) {
   expect_sample_game(rebuilt, {"Jürgen"});
 }
 
-// The compile step cut off while the real compilers run: nothing of the first
-// start runs on, here or on the host, and the next start builds the game whole
-// and starts it.
+// The compile step cut off while the real compilers run: no process of the
+// first start runs on, and no compiler's work on the host; the next start
+// builds the game whole and starts it.
 namespace {
 void cut_off_compile_step(bool alone) {
   const std::string base = make_sample_install(std::string("real cut off Rückwall ") + (alone ? "alone" : "all"));
@@ -154,10 +154,17 @@ void cut_off_compile_step(bool alone) {
   } else {
     end_launcher_and_descendants(first);
   }
-  const std::vector<std::string> left_running = processes_working_in(base, 1000);
+  // The job ends them with the launcher: none may still run once it has ended,
+  // when a compiler of the sample, outside a job, would still be at work.
+  const std::vector<std::string> left_running = processes_running_below(base, 0);
+  const std::vector<std::string> host_programs_left = host_programs_working_in(base, 1000);
   const LauncherRun cut = finish_launcher(first);
   ASSERT_TRUE(compiling) << build_log(base);
   EXPECT_TRUE(left_running.empty()) << left_running.front();
+  // A compiler that ran has its host compiler below it. A Wine process that
+  // the Wine server ended while it was still being started, which no Windows
+  // call sees, may stay behind: docs/wine.md.
+  EXPECT_TRUE(host_programs_left.empty()) << host_programs_left.front();
   EXPECT_FALSE(cut.box_seen) << cut.box_text;
   const std::string cut_log = build_log(base);
   EXPECT_NE(cut_log.find("Step 4/5"), std::string::npos) << cut_log;

@@ -1,0 +1,37 @@
+#pragma once
+#include <windows.h>
+
+// The tools of a build end with the launcher, however it ends: they run in a
+// job whose processes the system ends when the launcher's handle to it closes,
+// that is when the launcher ends. Their own children join it too. The game
+// does not: it leaves the job, or the job lets go of it, before it starts.
+
+// How a tool is created so that it runs in the tools' job from its first
+// instruction on.
+struct ToolCreation {
+  DWORD flags = 0;      // creation flags beyond the caller's own
+  bool put_in = false;  // created suspended: to be put into the job, then resumed
+};
+
+// The creation for a launcher that has (joined) or has not joined the tools'
+// job, in a job of its own whose limits are own_job_limits (0 for none).
+// Joined: the tool is in the job from its creation, nothing to add. Refused
+// (a job of its own on a system without nested jobs): where that job lets a
+// child break away, the tool is created out of it, suspended, and put into the
+// tools' job; where it does not, the tool runs in the launcher's own job only.
+ToolCreation tool_creation_for(bool joined, DWORD own_job_limits);
+
+// The creation for this launcher's next tool; the first call makes the job
+// and joins it.
+ToolCreation tool_creation();
+
+// A tool created with creation.flags, in the tools' job and running.
+void start_in_tools_job(const PROCESS_INFORMATION& tool, const ToolCreation& creation);
+
+// Whether this launcher made the tools' job: false on the fast path, where no
+// tool ran and the game starts as from no job at all.
+bool tools_job_made();
+
+// Clears the job's tie to its processes: from then on they outlive the
+// launcher. Whether it was cleared.
+bool clear_tools_job_tie();
