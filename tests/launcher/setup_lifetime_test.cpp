@@ -52,6 +52,20 @@ void expect_one_whole_log(const std::string& base) {
   EXPECT_TRUE(ends_with(log, " s. Starting the game...\r\n")) << log;
 }
 
+// The start with "--first" built the game once, in its console, and started
+// the one game, with its own arguments.
+void expect_the_first_start_alone_built_and_started_the_game(const std::string& base, const LauncherRun& first_run) {
+  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
+  EXPECT_TRUE(first_run.console_seen);
+  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
+  std::size_t recompiler_runs = 0;
+  for (const ToolStart& tool : tool_starts(base)) recompiler_runs += tool.tool == "python.exe";
+  EXPECT_EQ(recompiler_runs, 2u) << "emit.py and gen_bindings.py, once each";
+  expect_one_whole_log(base);
+}
+
 // A window of the test's own in front, as the desktop or a browser is when the
 // player double-clicks the icon once more.
 HWND window_in_front() {
@@ -87,15 +101,7 @@ TEST_P(StartedTwice, TheSecondStartLeavesTheBuildToTheFirst) {
   EXPECT_EQ(second_run.exit_code, 0);
   EXPECT_FALSE(second_run.console_seen) << second_run.screen;
   EXPECT_FALSE(second_run.box_seen) << second_run.box_text;
-  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
-  EXPECT_TRUE(first_run.console_seen);
-  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
-  ASSERT_TRUE(wait_for_game(base).started);
-  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
-  std::size_t recompiler_runs = 0;
-  for (const ToolStart& tool : tool_starts(base)) recompiler_runs += tool.tool == "python.exe";
-  EXPECT_EQ(recompiler_runs, 2u) << "emit.py and gen_bindings.py, once each";
-  expect_one_whole_log(base);
+  expect_the_first_start_alone_built_and_started_the_game(base, first_run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwice, testing::Values(0u, 100u, 500u),
@@ -136,11 +142,7 @@ TEST_P(StartedTwiceAtTheEnd, TheSecondStartGivesWayAndOneGameStarts) {
   EXPECT_EQ(second_run.exit_code, 0);
   EXPECT_FALSE(second_run.console_seen) << second_run.screen;
   EXPECT_FALSE(second_run.box_seen) << second_run.box_text;
-  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
-  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
-  ASSERT_TRUE(wait_for_game(base).started);
-  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
-  expect_one_whole_log(base);
+  expect_the_first_start_alone_built_and_started_the_game(base, first_run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwiceAtTheEnd,
@@ -351,15 +353,7 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
   ASSERT_TRUE(building);
   ASSERT_TRUE(started);
   EXPECT_EQ(second_code, "0\n") << "a box holds the second start, or it failed";
-  EXPECT_EQ(first_run.exit_code, 0) << first_run.screen;
-  EXPECT_TRUE(first_run.console_seen);
-  EXPECT_FALSE(first_run.box_seen) << first_run.box_text;
-  ASSERT_TRUE(wait_for_game(base).started);
-  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --first"});
-  std::size_t recompiler_runs = 0;
-  for (const ToolStart& tool : tool_starts(base)) recompiler_runs += tool.tool == "python.exe";
-  EXPECT_EQ(recompiler_runs, 2u) << "emit.py and gen_bindings.py, once each";
-  expect_one_whole_log(base);
+  expect_the_first_start_alone_built_and_started_the_game(base, first_run);
 
   // The link is another spelling to the launcher: a later start through it
   // names the game by the link.
