@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/process_start.h"
 #include "tests/harness/harness_text.h"
+#include "tests/harness/power_loss.h"
 
 #ifndef VORN_SOURCE_DIR
 #error "VORN_SOURCE_DIR names the source tree as a Windows path"
@@ -324,6 +325,7 @@ void end_launcher_and_tools(const LauncherStart& start, const std::string& base)
     WaitForSingleObject(process, 10000);
     CloseHandle(process);
   }
+  end_wine_leftovers_in(base);
 }
 
 bool act_on_console(const LauncherStart& start, ConsoleAction action) {

@@ -59,19 +59,26 @@ void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HAND
   }
 }
 
-std::vector<std::string> command_lines_naming(const std::vector<std::string>& paths) {
-  std::vector<std::string> found;
+// The host's processes whose command line names one of paths: pid and command line.
+std::vector<std::pair<std::string, std::string>> host_processes_naming(const std::vector<std::string>& paths) {
+  std::vector<std::pair<std::string, std::string>> found;
   for (const std::string& name : folder_names("Z:\\proc")) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string command = read_file_text("Z:\\proc\\" + name + "\\cmdline");
     std::replace(command.begin(), command.end(), '\0', ' ');
     for (const std::string& path : paths) {
       if (command.find(path) != std::string::npos) {
-        found.push_back(command);
+        found.emplace_back(name, command);
         break;
       }
     }
   }
+  return found;
+}
+
+std::vector<std::string> command_lines_naming(const std::vector<std::string>& paths) {
+  std::vector<std::string> found;
+  for (const auto& process : host_processes_naming(paths)) found.push_back(process.second);
   return found;
 }
 
@@ -155,4 +162,23 @@ std::vector<std::string> processes_working_in(const std::string& base, unsigned 
 
 std::vector<std::string> host_programs_working_in(const std::string& base, unsigned wait_ms) {
   return working_in(base, wait_ms, [](const std::string& command) { return command.rfind("/usr/lib/wine/", 0) != 0; });
+}
+
+void end_wine_leftovers_in(const std::string& base) {
+  const unsigned long long deadline = GetTickCount64() + 5000;
+  for (const auto& process : host_processes_naming({base + "\\"})) {
+    if (process.second.rfind("/usr/lib/wine/", 0) != 0) continue;
+    // A host program started by a Windows one runs detached under Wine: its
+    // end shows only as the process's folder in /proc going away.
+    std::string command = "/bin/sh -c \"kill -KILL " + process.first + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION killer = {};
+    if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &killer)) {
+      continue;
+    }
+    if (killer.hThread) CloseHandle(killer.hThread);
+    if (killer.hProcess) CloseHandle(killer.hProcess);
+    while (path_exists("Z:\\proc\\" + process.first) && GetTickCount64() < deadline) Sleep(10);
+  }
 }
