@@ -106,8 +106,10 @@ std::vector<Call> read_trace(const std::string& path) {
     Call call;
     call.name = text.substr(0, text.find('('));
     call.began = began;
+    // strace's time of a call is its entry, also on the line that resumes it;
+    // its duration runs from there.
     const std::string::size_type duration = text.rfind(" <");
-    call.ended = at + (duration == std::string::npos ? 0 : std::atof(text.c_str() + duration + 2));
+    call.ended = began + (duration == std::string::npos ? 0 : std::atof(text.c_str() + duration + 2));
     if (call.name == "fsync" || call.name == "fdatasync") {
       call.path = annotated_path(text, 0);
     } else if (call.name == "openat") {
