@@ -106,8 +106,8 @@ std::vector<Call> read_trace(const std::string& path) {
     Call call;
     call.name = text.substr(0, text.find('('));
     call.began = began;
-    // strace's time of a call is its entry, also on the line that resumes it;
-    // its duration runs from there.
+    // A call that strace shows in two lines lasts its duration from its entry,
+    // the first line's time, not from the line that resumes it.
     const std::string::size_type duration = text.rfind(" <");
     call.ended = began + (duration == std::string::npos ? 0 : std::atof(text.c_str() + duration + 2));
     if (call.name == "fsync" || call.name == "fdatasync") {
