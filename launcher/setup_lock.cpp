@@ -1,5 +1,6 @@
 #include "launcher/setup_lock.h"
 
+#include "platform/files.h"
 #include "platform/window_calls.h"
 
 // The locked byte lies far past the data (1 GiB in, which no file reaches),
@@ -50,7 +51,7 @@ SetupLock take_setup_lock(const std::string& base) {
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   if (error == ERROR_ACCESS_DENIED && is_read_only(path)) {
     // Read-only, as a copied install folder may be: the file is the launcher's own.
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    clear_file_attributes(path);
     file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
     error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   }
