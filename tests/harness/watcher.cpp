@@ -134,32 +134,48 @@ static unsigned long long difference(const std::vector<DWORD>& a, const std::vec
   return sum;
 }
 
-// Whether this box is what the screen shows at the point.
-static bool box_on_top(HWND box, POINT point) { return GetAncestor(WindowFromPoint(point), GA_ROOT) == box; }
+// Whether the box is what the screen shows at each corner of the area and at
+// its centre: a window of another test may cover a part of the icon only.
+static bool box_on_top(HWND box, const RECT& area) {
+  const POINT points[] = {{(area.left + area.right) / 2, (area.top + area.bottom) / 2},
+                          {area.left, area.top},
+                          {area.right - 1, area.top},
+                          {area.left, area.bottom - 1},
+                          {area.right - 1, area.bottom - 1}};
+  for (const POINT& point : points) {
+    if (GetAncestor(WindowFromPoint(point), GA_ROOT) != box) return false;
+  }
+  return true;
+}
 
 // Which system icon the icon control shows: the handle the box holds lives in the
 // launcher's process, so the control's pixels on the screen are compared with
 // each system icon drawn here on the same background. Boxes of other launchers
-// may lie on top, so this box is raised until it shows and has been painted.
+// may lie on top, so this box is raised until all of the icon shows, and read
+// once two looks in a row find the same pixels: the painting has ended.
 static std::string icon_shown(HWND box, HWND control) {
   RECT client;
   GetClientRect(control, &client);
   const int width = client.right, height = client.bottom;
   POINT origin = {0, 0};
   ClientToScreen(control, &origin);
-  const POINT centre = {origin.x + width / 2, origin.y + height / 2};
+  const RECT area = {origin.x, origin.y, origin.x + width, origin.y + height};
   HDC screen = GetDC(nullptr);
   std::string name;
+  std::vector<DWORD> last;
   for (int attempt = 0; attempt < 250 && name.empty() && width > 0 && height > 0; ++attempt) {
-    if (!box_on_top(box, centre)) {
+    if (!box_on_top(box, area)) {
       SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+      last.clear();
       Sleep(20);
       continue;
     }
     const std::vector<DWORD> shown = pixels(screen, origin.x, origin.y, width, height, nullptr, 0);
     // Not painted yet while all of it is one colour; seen through another box when that moved on top.
-    if (shown.empty() || std::count(shown.begin(), shown.end(), shown[0]) == static_cast<long>(shown.size()) ||
-        !box_on_top(box, centre)) {
+    const bool painted = !shown.empty() &&
+                         std::count(shown.begin(), shown.end(), shown[0]) != static_cast<long>(shown.size());
+    if (!painted || !box_on_top(box, area) || shown != last) {
+      last = painted ? shown : std::vector<DWORD>();
       Sleep(20);
       continue;
     }
