@@ -31,6 +31,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int) {
 
   open_console();
   publish_setup_console(lock);
+  // A log left read-only or hidden is still ours; Windows would not write over it as it stands.
+  clear_file_attributes(build_log_path());
   BuildLog = fopen(build_log_path().c_str(), "w");
   report("Vorn Ruckwall recomp %s - building the game from your copy\n\n", kLauncherVersion);
   if (rebuild_requested) DeleteFileA((base_dir + "\\vorn.exe").c_str());

@@ -1,6 +1,7 @@
 // A build run as the player sees it: the console, the build log, the failure
 // box, and what a successful build leaves in the install folder.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <regex>
@@ -117,6 +118,34 @@ TEST(FailureReport, LogThatCannotBeOpenedLeavesTheConsoleAndTheBox) {
       << run.screen;
   EXPECT_TRUE(on_screen(run, "\nERROR: recompiler (emit) failed.\n")) << run.screen;
   EXPECT_TRUE(folder_names(log_path(base)).empty());
+}
+
+// A log left read-only (restored from a backup) or hidden is the launcher's own:
+// the next build writes it anew, and the box names a log that tells this build.
+// Windows opens neither for writing as it stands; Wine run by root opens both,
+// so the log's attributes show that the launcher made it plain first.
+TEST(FailureReport, ALogLeftReadOnlyOrHiddenIsWrittenAnew) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {{"read-only", FILE_ATTRIBUTE_READONLY}, {"hidden", FILE_ATTRIBUTE_HIDDEN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = make_install_folder(std::string("log ") + c.name + " \xC3\xBC");
+    place_game_binary(base);
+    set_script(base, {"python.exe\temit.py\texit=1"});
+    make_dirs(base + "\\build");
+    write_bytes(log_path(base), "from an earlier build\n");
+    ASSERT_TRUE(SetFileAttributesA(log_path(base).c_str(), c.attributes));
+    const LauncherRun run = run_launcher(base);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.box_text, failure_box(base, "recompiler (emit) failed."));
+    const std::string log = build_log(base);
+    EXPECT_TRUE(begins_with(log, with_crlf(kBannerText))) << log;
+    EXPECT_TRUE(ends_with(log, "\r\nERROR: recompiler (emit) failed.\r\n")) << log;
+    EXPECT_EQ(GetFileAttributesA(log_path(base).c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+    SetFileAttributesA(log_path(base).c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
 }
 
 // ---- A whole successful first launch, and the launch after it.
