@@ -148,12 +148,10 @@ static bool box_on_top(HWND box, const RECT& area) {
   return true;
 }
 
-// Which system icon the icon control shows: the handle the box holds lives in the
-// launcher's process, so the control's pixels on the screen are compared with
-// each system icon drawn here on the same background. Boxes of other launchers
-// may lie on top, so this box is raised until all of the icon shows, and read
-// once two looks in a row find the same pixels: the painting has ended.
-static std::string icon_shown(HWND box, HWND control) {
+// Which system icon the icon control shows, read from the screen: all of the
+// icon must show, and two looks in a row must find the same pixels, for the
+// painting to have ended.
+static std::string icon_on_screen(HWND box, HWND control) {
   RECT client;
   GetClientRect(control, &client);
   const int width = client.right, height = client.bottom;
@@ -189,6 +187,22 @@ static std::string icon_shown(HWND box, HWND control) {
     }
   }
   ReleaseDC(nullptr, screen);
+  return name;
+}
+
+// Which system icon the icon control shows: the handle the box holds lives in the
+// launcher's process, so the control's pixels on the screen are compared with
+// each system icon drawn here on the same background. Boxes of other launchers
+// may lie on top, so this box is raised until all of the icon shows. The
+// watchers of cases that run side by side take turns: two that raise their
+// boxes at once, at the same place on the screen, keep each other's box on top.
+static std::string icon_shown(HWND box, HWND control) {
+  HANDLE turn = CreateMutexA(nullptr, FALSE, "vorn-harness-icon-reader");
+  const DWORD waited = turn ? WaitForSingleObject(turn, 60000) : WAIT_FAILED;
+  const bool our_turn = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+  const std::string name = icon_on_screen(box, control);
+  if (our_turn) ReleaseMutex(turn);
+  if (turn) CloseHandle(turn);
   return name;
 }
 
