@@ -1,8 +1,15 @@
 #include "launcher/startup.h"
 
+#include <windows.h>
+
 #include <cstring>
 
+#include "build_settings.h"
+#include "launcher/console.h"
+#include "launcher/game_start.h"
 #include "launcher/install_folder.h"
+#include "launcher/report.h"
+#include "pipeline/build_game.h"
 #include "pipeline/stamp.h"
 #include "platform/files.h"
 
@@ -16,4 +23,36 @@ bool take_rebuild_option(std::string& args) {
 bool build_is_current() {
   const Workspace ws = make_workspace(base_dir);
   return path_exists(base_dir + "\\vorn.exe") && path_exists(ws.game_binary) && stamp_file_is_current(ws);
+}
+
+int launch(std::string game_args, SetupLockTaker take_lock) {
+  base_dir = find_base_dir();
+  const bool rebuild_requested = take_rebuild_option(game_args);
+  // One look at the lock: a start that has built the game holds it until it has started the game.
+  if (!rebuild_requested && build_is_current() && !setup_lock_held(base_dir)) return start_game(game_args);
+  make_dirs(base_dir + "\\build");
+  const SetupLock lock = take_lock(base_dir);
+  // Another start of this install folder builds, or is about to start the game: it alone starts it.
+  if (!lock.ours) {
+    show_running_setup(base_dir);
+    return 0;
+  }
+  // Built since this start looked, by the start that held the lock until a moment ago.
+  if (!rebuild_requested && build_is_current()) return start_game(game_args);
+
+  open_console();
+  publish_setup_console(lock);
+  // A log left read-only or hidden is still ours; Windows would not write over it as it stands.
+  clear_file_attributes(build_log_path());
+  BuildLog = fopen(build_log_path().c_str(), "w");
+  report("Vorn Ruckwall recomp %s - building the game from your copy\n\n", kLauncherVersion);
+  if (rebuild_requested) DeleteFileA((base_dir + "\\vorn.exe").c_str());
+
+  build_game();
+
+  if (BuildLog) fclose(BuildLog);
+  BuildLog = nullptr;
+  Sleep(1500);
+  close_console();
+  return start_game(game_args);
 }

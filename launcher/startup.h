@@ -1,6 +1,8 @@
 #pragma once
 #include <string>
 
+#include "launcher/setup_lock.h"
+
 // The option that forces a build; it is never forwarded to the game.
 inline constexpr const char* kRebuildOption = "--rebuild";
 
@@ -10,3 +12,11 @@ bool take_rebuild_option(std::string& args);
 
 // The game, the game's ARM executable and a matching stamp are all present.
 bool build_is_current();
+
+// Takes the setup lock of an install folder: take_setup_lock, or a test's stand-in.
+using SetupLockTaker = SetupLock (*)(const std::string& base);
+
+// The launcher's whole run from its command tail: the game at once when the
+// build is current and no setup of the folder runs; otherwise, with the setup
+// lock, the build in its console and then the game. Its exit code.
+int launch(std::string game_args, SetupLockTaker take_lock);

@@ -150,6 +150,37 @@ INSTANTIATE_TEST_SUITE_P(Launcher, StartedTwiceAtTheEnd,
                                          LateMoment{"InThePauseAfterDone", pausing_after_done}),
                          [](const testing::TestParamInfo<LateMoment>& info) { return std::string(info.param.name); });
 
+// A second start that looked while the first one built, and got the lock only
+// after the first had started the game, finds the build current: it starts the
+// game at once, with no console and no second build.
+TEST(LockTakenLate, TheStartThatGetsItAfterTheBuildStartsTheGameAtOnce) {
+  const std::string base = slow_first_launch("lock taken late \xC3\xBC");
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\late_lock_launcher.exe").c_str(),
+                        (base + "\\VornRuckwall.exe").c_str(), FALSE));
+  LauncherStart first = start_launcher(base, {"--first"});
+  ASSERT_TRUE(wait_for_tool(base));
+  LauncherStart second = start_launcher(base, {"--late"});
+  bool looked = false;
+  for (int waited = 0; !(looked = path_exists(base + "\\looked.txt")) && waited < 60000; waited += 10) Sleep(10);
+  const bool looked_while_building = game_starts(base).empty() && !launcher_ended_within(first, 0);
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_TRUE(looked);
+  EXPECT_TRUE(looked_while_building) << "the second start looked only after the first had built";
+  expect_the_first_start_alone_built_and_started_the_game(base, first_run);
+  const std::size_t tools_of_the_build = tool_starts(base).size();
+  write_bytes(base + "\\take-the-lock.txt", "");
+  const LauncherRun second_run = finish_launcher(second);
+  // The second game's own record of its start comes a moment after the launcher's end.
+  for (int waited = 0; game_starts(base).size() < 2 && waited < 15000; waited += 20) Sleep(20);
+
+  EXPECT_EQ(second_run.exit_code, 0);
+  EXPECT_FALSE(second_run.console_seen) << second_run.screen;
+  EXPECT_FALSE(second_run.box_seen) << second_run.box_text;
+  EXPECT_EQ(game_starts(base), (std::vector<std::string>{quoted_game(base) + " --first", quoted_game(base) + " --late"}));
+  expect_one_whole_log(base);
+  EXPECT_EQ(tool_starts(base).size(), tools_of_the_build) << "the second start built again";
+}
+
 // What is in front once a second start of base has ended, after a window of
 // the test's own was: null when that window was not in front to begin with,
 // or when the second start took longer than 1 s. Under Wine a window of
