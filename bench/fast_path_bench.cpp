@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "bench/bench_rows.h"
+#include "launcher/setup_lock.h"
 #include "bench/bench_runs.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
@@ -38,8 +39,17 @@ std::vector<BenchRow> fast_path_rows() {
   for (int round = 0; round < 21; ++round) {
     for (std::size_t i = 0; i < commands.size(); ++i) ms[i].push_back(seconds_until_game(commands[i], base) * 1000);
   }
+  // The one look that the fast path adds for a setup that may be starting the game.
+  std::vector<double> look_ms;
+  for (int round = 0; round < 201; ++round) {
+    const double begin = counter_seconds();
+    setup_lock_held(base);
+    look_ms.push_back((counter_seconds() - begin) * 1000);
+  }
   return {{"fast path: launcher start to game start, median of 21", median(ms[0]), median(ms[1]),
            "bare starter (GUI program that only creates the game process)", "ms", 1.10},
           {"  Wine alone: the bare starter importing user32 for a box it never shows", median(ms[2]), median(ms[1]),
-           "bare starter", "ms", 0}};
+           "bare starter", "ms", 0},
+          {"  of which the look at the setup lock (open, lock, unlock, close), median of 201", median(look_ms),
+           median(ms[0]), "fast path", "ms", 0.01}};
 }
