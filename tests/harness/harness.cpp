@@ -325,7 +325,6 @@ void end_launcher_and_tools(const LauncherStart& start, const std::string& base)
     WaitForSingleObject(process, 10000);
     CloseHandle(process);
   }
-  end_wine_leftovers_in(base);
 }
 
 bool act_on_console(const LauncherStart& start, ConsoleAction action) {

@@ -99,8 +99,8 @@ bool launcher_ended_within(const LauncherStart& start, unsigned ms);
 // Ends the launcher alone from outside, as Task Manager's "End task" does: the
 // processes it started are not touched.
 void end_launcher(const LauncherStart& start);
-// Ends the launcher, then every tool of base's journal and what Wine left of a
-// tool being created, as a power loss ends them all.
+// Ends the launcher, then every tool of base's journal, as a power loss ends
+// them all (what Wine left of a tool being created: end_wine_leftovers_in).
 void end_launcher_and_tools(const LauncherStart& start, const std::string& base);
 
 // What the harness does to the launcher's console, as a player would.

@@ -59,16 +59,25 @@ void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HAND
   }
 }
 
-// The host's processes whose command line names one of paths: pid and command line.
-std::vector<std::pair<std::string, std::string>> host_processes_naming(const std::vector<std::string>& paths) {
+// The host's processes: pid and command line.
+std::vector<std::pair<std::string, std::string>> host_processes() {
   std::vector<std::pair<std::string, std::string>> found;
   for (const std::string& name : folder_names("Z:\\proc")) {
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::string command = read_file_text("Z:\\proc\\" + name + "\\cmdline");
     std::replace(command.begin(), command.end(), '\0', ' ');
+    found.emplace_back(name, command);
+  }
+  return found;
+}
+
+// The host's processes whose command line names one of paths.
+std::vector<std::pair<std::string, std::string>> host_processes_naming(const std::vector<std::string>& paths) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& process : host_processes()) {
     for (const std::string& path : paths) {
-      if (command.find(path) != std::string::npos) {
-        found.emplace_back(name, command);
+      if (process.second.find(path) != std::string::npos) {
+        found.push_back(process);
         break;
       }
     }
@@ -164,13 +173,41 @@ std::vector<std::string> host_programs_working_in(const std::string& base, unsig
   return working_in(base, wait_ms, [](const std::string& command) { return command.rfind("/usr/lib/wine/", 0) != 0; });
 }
 
+// A folder's identity, its volume and file index, as the file system gives it
+// for every path to the folder (false when it cannot be opened).
+static bool folder_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& identity) {
+  HANDLE folder = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(folder, &identity) != 0;
+  CloseHandle(folder);
+  return known;
+}
+
+// Whether the host process pid works in the folder whose identity is base.
+static bool works_in(const std::string& pid, const BY_HANDLE_FILE_INFORMATION& base) {
+  BY_HANDLE_FILE_INFORMATION cwd;
+  return folder_identity("Z:\\proc\\" + pid + "\\cwd", cwd) && cwd.dwVolumeSerialNumber == base.dwVolumeSerialNumber &&
+         cwd.nFileIndexHigh == base.nFileIndexHigh && cwd.nFileIndexLow == base.nFileIndexLow;
+}
+
 void end_wine_leftovers_in(const std::string& base) {
+  BY_HANDLE_FILE_INFORMATION base_identity;
+  const bool base_known = folder_identity(base, base_identity);
+  std::vector<std::string> leftovers;
+  for (const auto& [pid, command] : host_processes()) {
+    if (command.rfind("/usr/lib/wine/wine", 0) != 0 || command.rfind("/usr/lib/wine/wineserver", 0) == 0) continue;
+    // A tool names base in its command line; the console host made for it
+    // names no path, but works in the launcher's folder.
+    if (command.find(base + "\\") != std::string::npos || (base_known && works_in(pid, base_identity))) {
+      leftovers.push_back(pid);
+    }
+  }
   const unsigned long long deadline = GetTickCount64() + 5000;
-  for (const auto& process : host_processes_naming({base + "\\"})) {
-    if (process.second.rfind("/usr/lib/wine/", 0) != 0) continue;
+  for (const std::string& pid : leftovers) {
     // A host program started by a Windows one runs detached under Wine: its
     // end shows only as the process's folder in /proc going away.
-    std::string command = "/bin/sh -c \"kill -KILL " + process.first + "\"";
+    std::string command = "/bin/sh -c \"kill -KILL " + pid + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION killer = {};
@@ -179,6 +216,6 @@ void end_wine_leftovers_in(const std::string& base) {
     }
     if (killer.hThread) CloseHandle(killer.hThread);
     if (killer.hProcess) CloseHandle(killer.hProcess);
-    while (path_exists("Z:\\proc\\" + process.first) && GetTickCount64() < deadline) Sleep(10);
+    while (path_exists("Z:\\proc\\" + pid) && GetTickCount64() < deadline) Sleep(10);
   }
 }

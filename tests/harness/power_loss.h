@@ -26,9 +26,12 @@ std::vector<std::string> processes_running_below(const std::string& base, unsign
 std::vector<std::string> host_programs_working_in(const std::string& base, unsigned wait_ms);
 
 // Ends the Wine processes that Windows no longer sees and that name a path
-// inside base: a tool still being created when the launcher was ended stays
-// behind under Wine as a host process of Wine's loader that never runs, and
-// holds the files it inherited, its log among them (docs/wine.md). A power
-// loss ends it as it ends everything; so does this, with the host's kill,
-// before a test starts the launcher again in base.
+// inside base or work in base: a tool, or the console host made for it, still
+// being created when the launcher was ended stays behind under Wine as a host
+// process of Wine's loader that never runs, and holds the files it inherited,
+// the tool's log among them (docs/wine.md). A power loss ends it as it ends
+// everything; so does this, with the host's kill, before a test starts the
+// launcher again in base. Only once the launcher's watcher has finished: the
+// console host of the launcher's own console, which the watcher keeps, works
+// in base too.
 void end_wine_leftovers_in(const std::string& base);

@@ -164,6 +164,7 @@ TEST_P(CutOff, TheNextStartBuildsWholeAndStartsTheGame) {
   const std::vector<ToolStart> left_running = tools_still_running(base, 1000);
   end_launcher_and_tools(first, base);  // whatever was left, so that it cannot disturb the next start
   const LauncherRun cut = finish_launcher(first);
+  end_wine_leftovers_in(base);
   ASSERT_TRUE(reached) << "the moment never came: " << build_log(base);
   EXPECT_TRUE(left_running.empty()) << left_running.size() << " tools of the cut-off start still ran 1 s after it";
   EXPECT_FALSE(cut.box_seen) << cut.box_text;

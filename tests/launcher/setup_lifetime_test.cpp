@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/window_calls.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/power_loss.h"
 #include "tests/launcher/launcher_checks.h"
 
 namespace {
@@ -466,6 +467,7 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   // Whatever the outcome, nothing of this start runs on into the next.
   end_launcher_and_tools(first, base);
   finish_launcher(first);
+  end_wine_leftovers_in(base);
   ASSERT_TRUE(compiling);
   ASSERT_TRUE(acted);
   EXPECT_TRUE(ended);

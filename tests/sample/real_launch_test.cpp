@@ -159,6 +159,8 @@ void cut_off_compile_step(bool alone) {
   const std::vector<std::string> left_running = processes_running_below(base, 0);
   const std::vector<std::string> host_programs_left = host_programs_working_in(base, 1000);
   const LauncherRun cut = finish_launcher(first);
+  // What Wine left, which the checks above pass over, ends before the next start, as a power loss ends it.
+  end_wine_leftovers_in(base);
   ASSERT_TRUE(compiling) << build_log(base);
   EXPECT_TRUE(left_running.empty()) << left_running.front();
   // A compiler that ran has its host compiler below it. A Wine process that
