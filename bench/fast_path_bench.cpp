@@ -2,21 +2,36 @@
 // bare starter that only creates the same game process.
 #include <windows.h>
 
+#include <algorithm>
+
 #include "bench/bench_rows.h"
 #include "launcher/setup_lock.h"
 #include "bench/bench_runs.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
 
-// From the program's start until the stand-in game has recorded its own start.
+// From the program's start until the stand-in game has recorded its own start;
+// -1 when the program ended with a failure first or no game came within 30 s.
+// Under Wine a process start fails now and then, and a bare starter does not
+// try again as the launcher does.
 static double seconds_until_game(const std::string& command, const std::string& base) {
   const std::string record = base + "\\game-started.txt";
   DeleteFileA(record.c_str());
   const double begin = counter_seconds();
   PROCESS_INFORMATION info;
   if (!start_detached(command, base, info)) return -1;
-  while (!path_exists(record)) Sleep(1);
-  const double took = counter_seconds() - begin;
+  double took = -1;
+  while (counter_seconds() - begin < 30) {
+    if (path_exists(record)) {
+      took = counter_seconds() - begin;
+      break;
+    }
+    DWORD code = 0;
+    if (WaitForSingleObject(info.hProcess, 1) == WAIT_OBJECT_0 && GetExitCodeProcess(info.hProcess, &code) &&
+        code != 0) {
+      break;
+    }
+  }
   WaitForSingleObject(info.hProcess, INFINITE);
   CloseHandle(info.hProcess);
   CloseHandle(info.hThread);
@@ -34,11 +49,21 @@ std::vector<BenchRow> fast_path_rows() {
     commands.push_back("\"" + base + "\\" + program + "\" -x");
     seconds_until_game(commands.back(), base);
   }
-  // Taken in turns, so that a change in the machine's load falls on all three.
+  // Taken in turns, so that a change in the machine's load falls on all three;
+  // a round in which one start failed times nothing and is taken again.
   std::vector<std::vector<double>> ms(commands.size());
-  for (int round = 0; round < 21; ++round) {
-    for (std::size_t i = 0; i < commands.size(); ++i) ms[i].push_back(seconds_until_game(commands[i], base) * 1000);
+  int failed_rounds = 0;
+  while (ms[0].size() < 21 && failed_rounds < 21) {
+    std::vector<double> round;
+    for (const std::string& command : commands) round.push_back(seconds_until_game(command, base) * 1000);
+    if (std::count_if(round.begin(), round.end(), [](double t) { return t < 0; }) > 0) {
+      ++failed_rounds;
+      continue;
+    }
+    for (std::size_t i = 0; i < commands.size(); ++i) ms[i].push_back(round[i]);
   }
+  const std::string rounds = std::to_string(ms[0].size()) +
+                             (failed_rounds ? " (" + std::to_string(failed_rounds) + " rounds with a failed start taken again)" : "");
   // The one look that the fast path adds for a setup that may be starting the game.
   std::vector<double> look_ms;
   for (int round = 0; round < 201; ++round) {
@@ -46,7 +71,7 @@ std::vector<BenchRow> fast_path_rows() {
     setup_lock_held(base);
     look_ms.push_back((counter_seconds() - begin) * 1000);
   }
-  return {{"fast path: launcher start to game start, median of 21", median(ms[0]), median(ms[1]),
+  return {{"fast path: launcher start to game start, median of " + rounds, median(ms[0]), median(ms[1]),
            "bare starter (GUI program that only creates the game process)", "ms", 1.10},
           {"  Wine alone: the bare starter importing user32 for a box it never shows", median(ms[2]), median(ms[1]),
            "bare starter", "ms", 0},
