@@ -5,6 +5,8 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <set>
@@ -57,6 +59,18 @@ void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HAND
       if (process) opened.push_back(process);
     }
   }
+}
+
+// Whether a host process's command line is that of Wine's loader running a
+// Windows program: the loader's path and the Windows command line, which Wine
+// 10 rewrites to the Windows command line alone ("C:\windows\system32\conhost.exe
+// ...") once the program runs. A host program's begins with a Unix path or name.
+bool runs_a_windows_program(const std::string& command) {
+  const bool by_the_loader =
+      command.rfind("/usr/lib/wine/wine", 0) == 0 && command.rfind("/usr/lib/wine/wineserver", 0) != 0;
+  const bool rewritten = command.size() > 3 && std::isalpha(static_cast<unsigned char>(command[0])) &&
+                         command[1] == ':' && command[2] == '\\';
+  return by_the_loader || rewritten;
 }
 
 // The host's processes: pid and command line.
@@ -170,7 +184,7 @@ std::vector<std::string> processes_working_in(const std::string& base, unsigned 
 }
 
 std::vector<std::string> host_programs_working_in(const std::string& base, unsigned wait_ms) {
-  return working_in(base, wait_ms, [](const std::string& command) { return command.rfind("/usr/lib/wine/", 0) != 0; });
+  return working_in(base, wait_ms, [](const std::string& command) { return !runs_a_windows_program(command); });
 }
 
 // A folder's identity, its volume and file index, as the file system gives it
@@ -196,11 +210,13 @@ void end_wine_leftovers_in(const std::string& base) {
   const bool base_known = folder_identity(base, base_identity);
   std::vector<std::string> leftovers;
   for (const auto& [pid, command] : host_processes()) {
-    if (command.rfind("/usr/lib/wine/wine", 0) != 0 || command.rfind("/usr/lib/wine/wineserver", 0) == 0) continue;
+    if (!runs_a_windows_program(command)) continue;
     // A tool names base in its command line; the console host made for it
     // names no path, but works in the launcher's folder.
     if (command.find(base + "\\") != std::string::npos || (base_known && works_in(pid, base_identity))) {
       leftovers.push_back(pid);
+      // In the test's output: what the next start would otherwise have met.
+      fprintf(stderr, "ending what Wine left in the install folder: %s %s\n", pid.c_str(), command.c_str());
     }
   }
   const unsigned long long deadline = GetTickCount64() + 5000;
