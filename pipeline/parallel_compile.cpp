@@ -28,8 +28,7 @@ static std::size_t wait_for_any(const std::vector<LoggedProcess>& running) {
 
 std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& commands) {
   report("Step 4/5: compiling (this takes a few minutes, only on first launch)\n");
-  remove_tree(ws.obj_dir);
-  make_dirs(ws.obj_dir);
+  empty_folder(ws.obj_dir);
   std::vector<CompileJob> jobs = gather_jobs(ws);
   order_jobs(jobs);
 

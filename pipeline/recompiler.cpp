@@ -21,8 +21,7 @@ std::string bindings_command(const Workspace& ws) {
 void run_recompiler(const Workspace& ws) {
   report("Step 3/5: recompiling the game code (ARM -> C++)\n");
   // No generated file of an earlier run may reach the compilers.
-  remove_tree(ws.gen_dir);
-  make_dirs(ws.gen_dir);
+  empty_folder(ws.gen_dir);
   run_step(emit_command(ws), "recompiler (emit)");
   run_step(bindings_command(ws), "recompiler (bindings)");
 }

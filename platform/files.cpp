@@ -19,7 +19,7 @@ static bool is_folder(const WIN32_FIND_DATAA& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void remove_tree(const std::string& dir) {
+static void remove_contents(const std::string& dir) {
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
@@ -33,7 +33,16 @@ void remove_tree(const std::string& dir) {
     }
   } while (FindNextFileA(search, &entry));
   FindClose(search);
+}
+
+void remove_tree(const std::string& dir) {
+  remove_contents(dir);
   RemoveDirectoryA(dir.c_str());
+}
+
+void empty_folder(const std::string& dir) {
+  remove_contents(dir);
+  make_dirs(dir);
 }
 
 // Unsigned byte order, a prefix before its longer forms.

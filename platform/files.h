@@ -12,6 +12,13 @@ void make_dirs(const std::string& path);
 // Deletes everything below dir, then dir itself; what cannot be deleted stays.
 void remove_tree(const std::string& dir);
 
+// Deletes everything below dir but keeps dir, which is made when missing. A
+// folder removed while anything else holds it open (an Explorer window, a
+// scanner, under Wine a process still being ended) is only marked for deletion
+// and goes when the last handle to it closes: made anew at once, it would
+// vanish under the files then written into it.
+void empty_folder(const std::string& dir);
+
 // Full paths of the files matching a wildcard pattern, in ascending byte order.
 std::vector<std::string> list_files(const std::string& pattern);
 

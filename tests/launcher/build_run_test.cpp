@@ -177,3 +177,40 @@ TEST(BuildFrame, FirstLaunchBuildsCleansUpAndTheNextOneStartsAtOnce) {
   EXPECT_EQ(build_log(base), log) << "the fast path leaves the log alone";
   EXPECT_TRUE(wait_for_game(base).started);
 }
+
+// ---- A folder of the build that another program holds open, as an Explorer
+// window or a scanner does: what an earlier build left in it goes, the folder stays.
+
+TEST(HeldBuildFolder, LetGoWhileTheRecompilerRunsItStillTakesTheRecompilersOutput) {
+  const std::string base = make_install_folder("held gen ü");
+  place_game_binary(base);
+  write_bytes(base + "\\build\\gen\\lifted_old.cpp", "left by a build that was cut off");
+  const std::string pid = std::to_string(GetCurrentProcessId());
+  const std::string started = "held-gen-started-" + pid;
+  const std::string go_on = "held-gen-go-on-" + pid;
+  set_script(base, {"python.exe\temit.py\tsignal=" + started + "\tawait=" + go_on +
+                    "\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000"});
+  HANDLE emit_started = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + started).c_str());
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + go_on).c_str());
+  HANDLE holder = CreateFileA((base + "\\build\\gen").c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  LauncherStart start = start_launcher(base, {"--first"});
+  const bool reached = start.process && WaitForSingleObject(emit_started, 60000) == WAIT_OBJECT_0;
+  CloseHandle(holder);
+  SetEvent(go);
+  const LauncherRun run = finish_launcher(start);
+  CloseHandle(emit_started);
+  CloseHandle(go);
+
+  ASSERT_TRUE(reached) << build_log(base);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_FALSE(run.box_seen) << run.box_text;
+  EXPECT_EQ(wait_for_game(base).command_line, quoted_game(base) + " --first");
+  const std::string log = build_log(base);
+  EXPECT_NE(log.find("\\build\\gen\\lifted_a.cpp"), std::string::npos) << log;
+  EXPECT_NE(log.find("\\build\\gen\\bindings.cpp"), std::string::npos) << log;
+  EXPECT_EQ(log.find("lifted_old.cpp"), std::string::npos) << log;
+  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}));
+}

@@ -74,6 +74,44 @@ TEST(RemoveTree, RemovesAnEmptyFolder) {
   EXPECT_TRUE(folder_names(dir).empty());
 }
 
+// Held as an Explorer window or a scanner holds a folder: open, sharing everything.
+static HANDLE hold_folder(const std::string& path) {
+  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+TEST(EmptyFolder, MakesAMissingFolderAndEmptiesAnExistingOneAtEveryLevel) {
+  const std::string dir = make_work_folder("empty_folder levels ü");
+  empty_folder(dir + "\\made\\below");
+  EXPECT_TRUE(is_folder(dir + "\\made\\below"));
+
+  const std::string top = dir + "\\top";
+  write_bytes(top + "\\one.txt", "1");
+  write_bytes(top + "\\a\\two.txt", "22");
+  write_bytes(top + "\\a\\b\\three.txt", "333");
+  empty_folder(top);
+  EXPECT_TRUE(is_folder(top));
+  EXPECT_TRUE(folder_names(top).empty());
+}
+
+// A folder removed while something holds it goes only when it is let go, and
+// with it every file made in it by then; one emptied instead stays.
+TEST(EmptyFolder, AFolderThatSomethingHoldsStaysWhenItIsLetGo) {
+  const std::string dir = make_work_folder("empty_folder held ü") + "\\obj";
+  write_bytes(dir + "\\0.log", "from the start before");
+  write_bytes(dir + "\\sub\\1.o", "object");
+  HANDLE holder = hold_folder(dir);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  empty_folder(dir);
+  CloseHandle(holder);
+  EXPECT_TRUE(is_folder(dir));
+  EXPECT_TRUE(folder_names(dir).empty());
+  // As the launcher creates a compile log there: into the folder as it is.
+  HANDLE log = CreateFileA((dir + "\\0.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  EXPECT_NE(log, INVALID_HANDLE_VALUE) << GetLastError();
+  CloseHandle(log);
+}
+
 TEST(RemoveTree, AReadOnlyFileKeepsItsFoldersUpToTheGivenOne) {
   const std::string name = "remove_tree read-only";
   const std::string locked = "\\top\\keep\\deep\\locked.txt";
