@@ -235,3 +235,26 @@ void end_wine_leftovers_in(const std::string& base) {
     while (path_exists("Z:\\proc\\" + pid) && GetTickCount64() < deadline) Sleep(10);
   }
 }
+
+// Whether something holds path open: it cannot be opened without sharing.
+static bool is_held(const std::string& path) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+std::vector<std::string> build_left_after_a_cut(const std::string& base) {
+  std::vector<std::string> names = folder_names(base + "\\build");
+  const std::string obj = base + "\\build\\obj";
+  const std::vector<std::string> left = folder_names(obj);
+  const std::string log = read_file_text(base + "\\build\\build_log.txt");
+  const bool only_held_logs = !left.empty() && std::all_of(left.begin(), left.end(), [&](const std::string& name) {
+    const std::string path = obj + "\\" + name;
+    return log.find("log file in use: " + path + ",") != std::string::npos && is_held(path);
+  });
+  if (only_held_logs) names.erase(std::remove(names.begin(), names.end(), "obj"), names.end());
+  return names;
+}

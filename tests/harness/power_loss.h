@@ -35,3 +35,11 @@ std::vector<std::string> host_programs_working_in(const std::string& base, unsig
 // console host of the launcher's own console, which the watcher keeps, works
 // in base too.
 void end_wine_leftovers_in(const std::string& base);
+
+// The names in base's build folder after the build that followed a cut-off
+// start, build\obj left out when all that it still holds are logs of the
+// cut-off start that this build found in use ("log file in use: ...") and that
+// something still holds. Wine's server keeps the inherited handles of a tool
+// whose creation the launcher's end cut off, with no process that Windows or
+// the host shows, for as long as the server runs (docs/wine.md).
+std::vector<std::string> build_left_after_a_cut(const std::string& base);

@@ -187,7 +187,7 @@ TEST_P(CutOff, TheNextStartBuildsWholeAndStartsTheGame) {
   EXPECT_TRUE(std::regex_match(last_line(log), std::regex("Done in [0-9]+ s. Starting the game...\n"))) << log;
   EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
   EXPECT_EQ(read_bytes(base + "\\vorn.exe"), read_bytes(base + "\\harness-game.exe"));
-  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}))
+  EXPECT_EQ(build_left_after_a_cut(base), (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}))
       << "left in build\\obj: " << testing::PrintToString(folder_names(base + "\\build\\obj"));
   if (*moment.appears != '\0') {
     EXPECT_EQ(read_bytes(base + "\\vorn.app\\slow.bin").size(), kSlowEntryBytes);

@@ -87,13 +87,15 @@ void expect_sample_game(const SampleGame& game, const std::vector<std::string>& 
   EXPECT_EQ(close_sample_game(game), 0);
 }
 
-void expect_built(const std::string& base, const LauncherRun& run) {
+void expect_built(const std::string& base, const LauncherRun& run, bool after_a_cut = false) {
   EXPECT_EQ(run.exit_code, 0) << run.screen;
   EXPECT_TRUE(run.console_seen);
   EXPECT_TRUE(on_screen(run, std::string("  [ ") + kSampleJobs + "/" + kSampleJobs + "] compiled\n")) << run.screen;
   EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), std::string(kLauncherVersion) + " " + kExpectedDigest + "\r\n");
   // No intermediate folder and no step log left behind.
-  EXPECT_EQ(folder_names(base + "\\build"), (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}));
+  EXPECT_EQ(after_a_cut ? build_left_after_a_cut(base) : folder_names(base + "\\build"),
+            (std::vector<std::string>{"build_log.txt", "setup.lock", "stamp.txt"}))
+      << "left in build\\obj: " << testing::PrintToString(folder_names(base + "\\build\\obj"));
 }
 
 }  // namespace
@@ -175,7 +177,7 @@ void cut_off_compile_step(bool alone) {
 
   LauncherRun run;
   const SampleGame game = launch(base, kForwarded, run);
-  expect_built(base, run);
+  expect_built(base, run, true);
   EXPECT_FALSE(run.box_seen) << run.box_text;
   expect_sample_game(game, kForwardedArgs);
 }
