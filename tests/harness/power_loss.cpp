@@ -63,7 +63,7 @@ void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HAND
 
 // Whether a host process's command line is that of Wine's loader running a
 // Windows program: the loader's path and the Windows command line, which Wine
-// 10 rewrites to the Windows command line alone ("C:\windows\system32\conhost.exe
+// rewrites to the Windows command line alone ("C:\windows\system32\conhost.exe
 // ...") once the program runs. A host program's begins with a Unix path or name.
 bool runs_a_windows_program(const std::string& command) {
   const bool by_the_loader =
