@@ -139,10 +139,13 @@ static long long performance_counter() {
 // the output handles it inherited, as a compiler server or a daemon that a real
 // tool leaves behind does: "--hold-output-ms=MS".
 static const char kHoldOption[] = "--hold-output-ms=";
+static const char kHoldUntilOption[] = "--hold-output-until=";
 
-// Starts the holder with this tool's output handles; it outlives this tool by MS.
-static void leave_holder(const std::string& ms) {
-  std::string command = "\"" + own_path() + "\" " + kHoldOption + ms;
+// Starts the holder with this tool's output handles and option, which says how
+// long it outlives this tool: kHoldOption and a time, or kHoldUntilOption and
+// the event that ends it.
+static void leave_holder(const std::string& option) {
+  std::string command = "\"" + own_path() + "\" " + option;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -207,6 +210,10 @@ int main(int argc, char** argv) {
     Sleep(static_cast<DWORD>(std::atol(argv[1] + sizeof kHoldOption - 1)));
     return 0;
   }
+  if (argc == 2 && std::string(argv[1]).rfind(kHoldUntilOption, 0) == 0) {
+    await_event(argv[1] + sizeof kHoldUntilOption - 1);
+    return 0;
+  }
   const long long started = performance_counter();
   const std::string name = program_name();
   const std::string command = GetCommandLineA();
@@ -254,7 +261,9 @@ int main(int argc, char** argv) {
     } else if (key == "await") {
       await_event(value);
     } else if (key == "linger") {
-      leave_holder(value);
+      leave_holder(kHoldOption + value);
+    } else if (key == "linger-until") {
+      leave_holder(kHoldUntilOption + value);
     } else if (key == "release") {
       release = true;
     } else if (key == "time") {

@@ -160,12 +160,16 @@ TEST(StepOutput, ALingeringHolderOfAStepLogTakesNothingFromTheNextStep) {
 
 // The holder left by windres outlasts both waits for the step log, the delete
 // after windres and the link's start (2 s each), so the link captures its output
-// under the other name. It ends within 6 s of windres, before the last wait,
-// which begins after the link, has run out: the build deletes the step log.
+// under the other name. It ends when the link runs, before the last wait, which
+// begins after the link, has run out: the build deletes the step log.
 TEST(StepOutput, AStepLogHeldUntilAfterTheLastStepIsGoneWhenTheBuildIsDone) {
   const std::string base = make_install_folder("step log held past the link");
   place_game_binary(base);
-  set_script(base, printing_script("", "\tlinger=6000"));
+  const std::string linked = "step-log-linked-" + std::to_string(GetCurrentProcessId());
+  std::vector<std::string> script = printing_script("", "\tlinger-until=" + linked);
+  script.insert(script.begin(), std::string("g++.exe\tvorn.exe\tsignal=") + linked + "\tout=" + kLink.text +
+                                    "\\n\tcopy-o=harness-game.exe");
+  set_script(base, script);
   const LauncherRun run = run_launcher(base);
   ASSERT_EQ(run.exit_code, 0) << run.screen;
   const std::string line = "log file in use: " + base + "\\build\\step.log, output captured in " + base +
