@@ -462,6 +462,11 @@ std::size_t count_of(const std::string& haystack, const std::string& text) {
 
 std::string build_log(const std::string& base) { return read_file_text(base + "\\build\\build_log.txt"); }
 
+void* hold_folder(const std::string& path) {
+  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
 std::vector<std::string> folder_names(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;

@@ -158,6 +158,11 @@ void write_bytes(const std::string& path, const std::string& bytes);
 std::string build_log(const std::string& base);
 // The names in a folder, sorted, without "." and ".."; empty when it is missing.
 std::vector<std::string> folder_names(const std::string& dir);
+
+// A handle to the folder at path, opened as an Explorer window or a scanner
+// holds one: no access asked, everything shared. INVALID_HANDLE_VALUE when it
+// cannot be opened; the caller closes it.
+void* hold_folder(const std::string& path);
 // Everything below dir as paths relative to it, sorted: "a.txt", "Sub\\", "Sub\\x.png"
 // (a folder ends in a backslash); empty when dir is missing.
 std::vector<std::string> tree_names(const std::string& dir);

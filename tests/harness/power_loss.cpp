@@ -190,8 +190,7 @@ std::vector<std::string> host_programs_working_in(const std::string& base, unsig
 // A folder's identity, its volume and file index, as the file system gives it
 // for every path to the folder (false when it cannot be opened).
 static bool folder_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& identity) {
-  HANDLE folder = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE folder = hold_folder(path);
   if (folder == INVALID_HANDLE_VALUE) return false;
   const bool known = GetFileInformationByHandle(folder, &identity) != 0;
   CloseHandle(folder);

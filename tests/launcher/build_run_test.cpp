@@ -192,8 +192,7 @@ TEST(HeldBuildFolder, LetGoWhileTheRecompilerRunsItStillTakesTheRecompilersOutpu
                     "\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000"});
   HANDLE emit_started = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + started).c_str());
   HANDLE go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + go_on).c_str());
-  HANDLE holder = CreateFileA((base + "\\build\\gen").c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE holder = hold_folder(base + "\\build\\gen");
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   LauncherStart start = start_launcher(base, {"--first"});

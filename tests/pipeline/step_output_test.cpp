@@ -28,14 +28,15 @@ const StepText kCompiles[] = {{"\\core.cpp\"", "core.cpp: 2 warnings"},
 
 // Script lines with which every step above prints its text and does its work;
 // extra actions go to the tool of the step named by the same marker.
-std::vector<std::string> printing_script(const std::string& emit_extra = "", const std::string& windres_extra = "") {
+std::vector<std::string> printing_script(const std::string& emit_extra = "", const std::string& windres_extra = "",
+                                         const std::string& link_extra = "") {
   std::vector<std::string> lines = {
       std::string("python.exe\temit.py\tout=") + kEmit.text +
           "\\n\twrite=build\\gen\\lifted_a.cpp:3000\twrite=build\\gen\\lifted_b.cpp:1000" + emit_extra,
       std::string("python.exe\tgen_bindings.py\tout=") + kBindings.text +
           "\\n\twrite=build\\gen\\bindings.cpp:600\twrite=build\\gen\\import_stubs.cpp:400",
       std::string("windres.exe\t*\tout=") + kWindres.text + "\\n\twrite-o" + windres_extra,
-      std::string("g++.exe\tvorn.exe\tout=") + kLink.text + "\\n\tcopy-o=harness-game.exe",
+      std::string("g++.exe\tvorn.exe\tout=") + kLink.text + "\\n\tcopy-o=harness-game.exe" + link_extra,
   };
   for (const StepText& compile : kCompiles) {
     lines.push_back(std::string("*\t") + compile.echo_marker + "\tout=" + compile.text + "\\n\twrite-o");
@@ -166,10 +167,7 @@ TEST(StepOutput, AStepLogHeldUntilAfterTheLastStepIsGoneWhenTheBuildIsDone) {
   const std::string base = make_install_folder("step log held past the link");
   place_game_binary(base);
   const std::string linked = "step-log-linked-" + std::to_string(GetCurrentProcessId());
-  std::vector<std::string> script = printing_script("", "\tlinger-until=" + linked);
-  script.insert(script.begin(), std::string("g++.exe\tvorn.exe\tsignal=") + linked + "\tout=" + kLink.text +
-                                    "\\n\tcopy-o=harness-game.exe");
-  set_script(base, script);
+  set_script(base, printing_script("", "\tlinger-until=" + linked, "\tsignal=" + linked));
   const LauncherRun run = run_launcher(base);
   ASSERT_EQ(run.exit_code, 0) << run.screen;
   const std::string line = "log file in use: " + base + "\\build\\step.log, output captured in " + base +

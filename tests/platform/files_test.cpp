@@ -74,12 +74,6 @@ TEST(RemoveTree, RemovesAnEmptyFolder) {
   EXPECT_TRUE(folder_names(dir).empty());
 }
 
-// Held as an Explorer window or a scanner holds a folder: open, sharing everything.
-static HANDLE hold_folder(const std::string& path) {
-  return CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
 TEST(EmptyFolder, MakesAMissingFolderAndEmptiesAnExistingOneAtEveryLevel) {
   const std::string dir = make_work_folder("empty_folder levels ü");
   empty_folder(dir + "\\made\\below");
