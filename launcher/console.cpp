@@ -1,5 +1,6 @@
 #include "launcher/console.h"
 
+#include "launcher/messages.h"
 #include <windows.h>
 
 #include <cstdio>
@@ -12,7 +13,7 @@ void open_console() {
   // Fully buffered and flushed after each report, so every text reaches the
   // console in one write: a letter split across writes shows as garbage.
   setvbuf(stdout, nullptr, _IOFBF, 16384);
-  SetConsoleTitleA("Vorn Ruckwall - first-time setup");
+  SetConsoleTitleA(kConsoleTitle);
 }
 
 void close_console() { FreeConsole(); }

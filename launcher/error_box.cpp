@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "launcher/messages.h"
 #include "platform/user32.h"
 
 void show_error_box(const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "launcher/error_box.h"
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/process_start.h"
@@ -39,7 +40,7 @@ int start_game(const std::string& game_args, bool (*clear_tie)(), StartFunction 
   };
   // An antivirus may hold a vorn.exe just linked for a moment: it is waited for as the logs are.
   if (!retry_while_held(base_dir + "\\vorn.exe", attempt, held_file_deadline())) {
-    show_error_box("Could not start vorn.exe.");
+    show_error_box(kCannotStartGame);
     return 1;
   }
   CloseHandle(info.hThread);

@@ -5,19 +5,38 @@
 
 #include "launcher/error_box.h"
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 
 FILE* BuildLog = nullptr;
 
-void report(const char* format, ...) {
-  char text[kReportLimit + 1];
+static std::string vformatted(const char* format, va_list args) {
+  va_list measured;
+  va_copy(measured, args);
+  const int size = vsnprintf(nullptr, 0, format, measured);
+  va_end(measured);
+  std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+  vsnprintf(&text[0], text.size() + 1, format, args);
+  return text;
+}
+
+std::string formatted(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  vsnprintf(text, sizeof text, format, args);
+  const std::string text = vformatted(format, args);
   va_end(args);
-  fputs(text, stdout);
+  return text;
+}
+
+void report(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = vformatted(format, args);
+  va_end(args);
+  if (text.size() > kReportLimit) text.resize(kReportLimit);
+  fputs(text.c_str(), stdout);
   fflush(stdout);
   if (BuildLog) {
-    fputs(text, BuildLog);
+    fputs(text.c_str(), BuildLog);
     fflush(BuildLog);
   }
 }
@@ -25,11 +44,15 @@ void report(const char* format, ...) {
 std::string build_log_path() { return base_dir + "\\build\\build_log.txt"; }
 
 std::string failure_box_text(const std::string& message) {
-  return message + "\n\nDetails: " + build_log_path();
+  return formatted(kFailureBox, message.c_str(), build_log_path().c_str());
 }
 
-void fail_with_details(const std::string& message) {
-  report("\nERROR: %s\n", message.c_str());
+void fail_with_details(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string message = vformatted(format, args);
+  va_end(args);
+  report(kErrorLine, message.c_str());
   // The console stays open behind the box, with the error on screen.
   show_error_box(failure_box_text(message));
   // The normal exit flushes and closes every stream, BuildLog among them.

@@ -11,9 +11,12 @@ inline constexpr std::size_t kReportLimit = 2047;
 // printf-style: the text goes to the console and to BuildLog, both flushed.
 void report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
-// The one fatal exit of a build run: reports the error, shows the box that
-// names the build log and ends the process with exit code 1.
-[[noreturn]] void fail_with_details(const std::string& message);
+// printf-style, into a string of any length: a text that is shown later.
+std::string formatted(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
+
+// The one fatal exit of a build run, printf-style: reports the error, shows the
+// box that names the build log and ends the process with exit code 1.
+[[noreturn]] void fail_with_details(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Full path of the build log, as the failure box names it.
 std::string build_log_path();

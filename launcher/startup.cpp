@@ -8,6 +8,7 @@
 #include "launcher/console.h"
 #include "launcher/game_start.h"
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/build_game.h"
 #include "pipeline/stamp.h"
@@ -45,7 +46,7 @@ int launch(std::string game_args, SetupLockTaker take_lock) {
   // A log left read-only or hidden is still ours; Windows would not write over it as it stands.
   clear_file_attributes(build_log_path());
   BuildLog = fopen(build_log_path().c_str(), "w");
-  report("Vorn Ruckwall recomp %s - building the game from your copy\n\n", kLauncherVersion);
+  report(kBanner, kLauncherVersion);
   if (rebuild_requested) DeleteFileA((base_dir + "\\vorn.exe").c_str());
 
   build_game();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/compile_jobs.h"
 #include "pipeline/game_data.h"
@@ -53,5 +54,5 @@ void build_game() {
   // A step log held past the wait sent the later steps to another name, and
   // nothing has tried it since: a successful build leaves none.
   delete_when_free({step_log_path()});
-  report("Done in %lu s. Starting the game...\n", elapsed_seconds(start_tick, GetTickCount()));
+  report(kDone, elapsed_seconds(start_tick, GetTickCount()));
 }

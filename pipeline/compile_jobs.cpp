@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "launcher/messages.h"
+#include "launcher/report.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -71,7 +73,9 @@ std::string compile_command(const CompileCommands& commands, const CompileJob& j
   return head + " -c " + quote_path(job.source) + " -o " + quote_path(job.object);
 }
 
-std::string compile_label(const CompileJob& job) { return "compiling " + file_name_of(job.source); }
+std::string compile_label(const CompileJob& job) {
+  return formatted(kStepCompiling, file_name_of(job.source).c_str());
+}
 
 std::string job_log_path(const std::string& obj_dir, std::size_t index) {
   return obj_dir + "\\" + std::to_string(index) + ".log";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/extraction_marker.h"
 #include "pipeline/stamp.h"
@@ -94,7 +95,7 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
     }
     if (!ok) {
       mz_zip_reader_end(&zip);
-      report("  failed to extract %s\n", stat.m_filename);
+      report(kEntryNotExtracted, stat.m_filename);
       extraction.ok = false;
       return extraction;
     }
@@ -110,7 +111,7 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
 static bool flush_extracted_files(const Extraction& extraction) {
   for (const WrittenFile& file : extraction.files) {
     if (!flush_to_disk(file.destination)) {
-      report("  failed to extract %s\n", file.entry_name.c_str());
+      report(kEntryNotExtracted, file.entry_name.c_str());
       return false;
     }
   }
@@ -122,17 +123,17 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir,
   mz_zip_archive zip;
   std::memset(&zip, 0, sizeof zip);
   if (!mz_zip_reader_init_file(&zip, ipa_path.c_str(), 0)) {
-    report("  %s is not a valid .ipa (zip)\n", ipa_path.c_str());
+    report(kNotAZip, ipa_path.c_str());
     return false;
   }
   const Extraction extraction = extract_entries(zip, app_dir, before_first_write);
   if (!extraction.ok) return false;
   if (extraction.files.empty()) {
-    report("  %s does not contain Payload/vorn.app\n", ipa_path.c_str());
+    report(kNoAppInIpa, ipa_path.c_str());
     return false;
   }
   if (!flush_extracted_files(extraction)) return false;
-  report("  extracted %u files\n", static_cast<unsigned>(extraction.files.size()));
+  report(kExtracted, static_cast<unsigned>(extraction.files.size()));
   return true;
 }
 
@@ -145,32 +146,30 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
 // that would vouch for the old game beside half a folder.
 static SetAsideStamp mark_extraction_and_set_stamp_aside(const Workspace& ws) {
   if (!mark_extraction(ws)) {
-    report("  cannot write %s\n", extraction_marker_path(ws).c_str());
-    fail_with_details("Could not extract the game from the .ipa file.");
+    report(kCannotWriteMarker, extraction_marker_path(ws).c_str());
+    fail_with_details(kExtractFailed);
   }
   const SetAsideStamp stamp = set_stamp_aside(ws);
-  if (!stamp.removed) fail_with_details("Could not extract the game from the .ipa file.");
+  if (!stamp.removed) fail_with_details(kExtractFailed);
   return stamp;
 }
 
 GameData acquire_game_data(const Workspace& ws) {
-  report("Step 1/5: game data\n");
+  report(kStep1Header);
   if (extraction_marked(ws)) {
-    report("  the last extraction did not finish; extracting again\n");
+    report(kExtractingAgain);
   } else if (path_exists(ws.game_binary)) {
-    report("  using existing vorn.app folder\n");
+    report(kUsingExistingApp);
     return {};
   }
   const std::vector<std::string> candidates = list_files(base_dir + "\\*.ipa");
   if (candidates.empty()) {
-    fail_with_details(
-        "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
-        "(Game data is not included.)");
+    fail_with_details(kNoIpa);
   }
   // Begun once a step, before the first file of the first archive that has one.
   std::optional<SetAsideStamp> stamp;
   for (const std::string& ipa : candidates) {
-    report("  extracting %s\n", ipa.c_str());
+    report(kExtracting, ipa.c_str());
     if (extract_app(ipa, ws.app_dir, [&] {
           if (!stamp) stamp = mark_extraction_and_set_stamp_aside(ws);
         })) {
@@ -178,5 +177,5 @@ GameData acquire_game_data(const Workspace& ws) {
       return {*stamp};
     }
   }
-  fail_with_details("Could not extract the game from the .ipa file.");
+  fail_with_details(kExtractFailed);
 }

@@ -1,6 +1,7 @@
 #include "pipeline/link_and_stamp.h"
 
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/stamp.h"
 #include "platform/files.h"
@@ -27,10 +28,10 @@ std::string link_command(const Workspace& ws, const CompileCommands& commands,
 }
 
 void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs) {
-  report("Step 5/5: linking vorn.exe\n");
-  run_step(windres_command(ws), "embedding manifest");
+  report(kStep5Header);
+  run_step(windres_command(ws), kStepManifest);
   // Only now: a failed windres leaves the old game startable, while a link that
   // is cut off leaves no stamp to vouch for the vorn.exe it half wrote.
-  if (!remove_stamp(ws)) fail_with_details("linking failed.");
-  run_step(link_command(ws, commands, jobs), "linking");
+  if (!remove_stamp(ws)) fail_with_details(kStepFailed, kStepLinking);
+  run_step(link_command(ws, commands, jobs), kStepLinking);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -27,14 +28,14 @@ static std::size_t wait_for_any(const std::vector<LoggedProcess>& running) {
 }
 
 std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& commands) {
-  report("Step 4/5: compiling (this takes a few minutes, only on first launch)\n");
+  report(kStep4Header);
   empty_folder(ws.obj_dir);
   std::vector<CompileJob> jobs = gather_jobs(ws);
   order_jobs(jobs);
 
   const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
   const std::size_t total = jobs.size();
-  report("  %zu files, %d at a time\n", total, compilers);
+  report(kCompileJobs, total, compilers);
 
   std::vector<LoggedProcess> running;
   std::size_t next = 0;
@@ -54,17 +55,17 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     ++finished;
     // The counter rewrites one console line and never reaches the log.
-    printf("\r  [%3zu/%zu] compiled", finished, total);
+    printf(kCompileCounter, finished, total);
     fflush(stdout);
   }
-  printf("\n");
-  if (BuildLog) fprintf(BuildLog, "  %zu/%zu compiled\n", finished, total);
+  putchar('\n');
+  if (BuildLog) fprintf(BuildLog, kCompiledInLog, finished, total);
 
   // wait_logged's one try to delete a log may come while something still holds
   // it; the compilers were not held up for that, and now nothing runs. Only
   // those logs are tried again: under Wine each delete of a name that is gone
   // reads the whole folder.
   delete_when_free(kept_logs);
-  if (failed) fail_with_details("Compiling the game failed.");
+  if (failed) fail_with_details(kCompileFailed);
   return jobs;
 }

@@ -1,5 +1,6 @@
 #include "pipeline/recompiler.h"
 
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -19,9 +20,9 @@ std::string bindings_command(const Workspace& ws) {
 }
 
 void run_recompiler(const Workspace& ws) {
-  report("Step 3/5: recompiling the game code (ARM -> C++)\n");
+  report(kStep3Header);
   // No generated file of an earlier run may reach the compilers.
   empty_folder(ws.gen_dir);
-  run_step(emit_command(ws), "recompiler (emit)");
-  run_step(bindings_command(ws), "recompiler (bindings)");
+  run_step(emit_command(ws), kStepEmit);
+  run_step(bindings_command(ws), kStepBindings);
 }

@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "platform/files.h"
 
@@ -30,7 +31,7 @@ bool remove_stamp(const Workspace& ws) {
   if (delete_when_free({path})) return true;
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return true;
-  report("  cannot remove %s\n", path.c_str());
+  report(kCannotRemoveStamp, path.c_str());
   return false;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "platform/tools_job.h"
 #include "platform/files.h"
@@ -99,7 +100,7 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
 
   if (BuildLog) {
     // Straight to the log: the echo never reaches the console and is never cut.
-    fprintf(BuildLog, "> %s\n", command_line.c_str());
+    fprintf(BuildLog, kCommandEcho, command_line.c_str());
     fflush(BuildLog);
   }
 
@@ -108,14 +109,12 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   child.log_path = log_path;
   // A child without a log would lose its output, so it is not started.
   if (log.handle == INVALID_HANDLE_VALUE) {
-    report("cannot create log file: %s\n", log_path.c_str());
-    report("cannot start: %s\n", command_line.c_str());
+    report(kCannotCreateLog, log_path.c_str());
+    report(kCannotStart, command_line.c_str());
     return child;
   }
   if (log.path != log_path) {
-    report(log.held ? "log file in use: %s, output captured in %s\n"
-                    : "cannot create log file: %s, output captured in %s\n",
-           log_path.c_str(), log.path.c_str());
+    report(log.held ? kLogInUse : kLogNameTaken, log_path.c_str(), log.path.c_str());
     child.log_path = log.path;
   }
 
@@ -131,7 +130,7 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
     CloseHandle(info.hThread);
     child.process = ProcessHandle(info.hProcess);
   } else {
-    report("cannot start: %s\n", command_line.c_str());
+    report(kCannotStart, command_line.c_str());
   }
   return child;
 }
@@ -152,7 +151,7 @@ int wait_logged(LoggedProcess& child) {
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);
-  if (code != 0) report("\n--- %s failed ---\n%s\n", child.label.c_str(), output.c_str());
+  if (code != 0) report(kToolFailed, child.label.c_str(), output.c_str());
   return code;
 }
 
@@ -164,5 +163,5 @@ void run_step(const std::string& command_line, const std::string& label) {
   // Whatever still held the log when the child ended lets go soon after, and
   // nothing waits for this one step: delete it once it is free.
   if (child.log_left_behind) delete_when_free({child.log_path});
-  if (code != 0) fail_with_details(label + " failed.");
+  if (code != 0) fail_with_details(kStepFailed, label.c_str());
 }

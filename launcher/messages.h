@@ -1,0 +1,70 @@
+#pragma once
+// Every text the launcher shows a player, named once.
+// Each has its entry in docs/messages.md, which scripts/check-messages holds to this file.
+
+// The console and the box.
+constexpr char kConsoleTitle[] = "Vorn Ruckwall - first-time setup";
+constexpr char kBoxTitle[] = "Vorn Ruckwall";
+constexpr char kBanner[] = "Vorn Ruckwall recomp %s - building the game from your copy\n\n";
+// The failure box: the message, an empty line and the build log's path.
+constexpr char kFailureBox[] = "%s\n\nDetails: %s";
+constexpr char kErrorLine[] = "\nERROR: %s\n";
+
+// Step 1.
+constexpr char kStep1Header[] = "Step 1/5: game data\n";
+constexpr char kExtractingAgain[] = "  the last extraction did not finish; extracting again\n";
+constexpr char kUsingExistingApp[] = "  using existing vorn.app folder\n";
+constexpr char kNoIpa[] =
+    "Put your Vorn Ruckwall v1.0 .ipa file next to VornRuckwall.exe and start it again.\n"
+    "(Game data is not included.)";
+constexpr char kExtracting[] = "  extracting %s\n";
+constexpr char kNotAZip[] = "  %s is not a valid .ipa (zip)\n";
+constexpr char kNoAppInIpa[] = "  %s does not contain Payload/vorn.app\n";
+constexpr char kEntryNotExtracted[] = "  failed to extract %s\n";
+constexpr char kExtracted[] = "  extracted %u files\n";
+constexpr char kCannotWriteMarker[] = "  cannot write %s\n";
+constexpr char kCannotRemoveStamp[] = "  cannot remove %s\n";
+constexpr char kExtractFailed[] = "Could not extract the game from the .ipa file.";
+
+// Step 2.
+constexpr char kStep2Header[] = "Step 2/5: checking game version\n";
+constexpr char kVersionOk[] = "  Vorn Ruckwall v1.0 - OK\n";
+// The digest of the player's copy, then the expected one, in the same column.
+constexpr char kVersionMismatch[] =
+    "This copy of Vorn Ruckwall is not the supported version (iOS v1.0).\n\n"
+    "vorn SHA-1: %s\n"
+    "expected:   %s\n\n"
+    "If an older vorn.app folder is next to VornRuckwall.exe, delete it and try again.";
+
+// Steps 3 to 5, and the names of the steps that run a tool.
+constexpr char kStep3Header[] = "Step 3/5: recompiling the game code (ARM -> C++)\n";
+constexpr char kStep4Header[] = "Step 4/5: compiling (this takes a few minutes, only on first launch)\n";
+constexpr char kCompileJobs[] = "  %zu files, %d at a time\n";
+// Console only: rewrites its own line after each compile.
+constexpr char kCompileCounter[] = "\r  [%3zu/%zu] compiled";
+// Log only: the counter's last state.
+constexpr char kCompiledInLog[] = "  %zu/%zu compiled\n";
+constexpr char kCompileFailed[] = "Compiling the game failed.";
+constexpr char kStep5Header[] = "Step 5/5: linking vorn.exe\n";
+constexpr char kStepEmit[] = "recompiler (emit)";
+constexpr char kStepBindings[] = "recompiler (bindings)";
+constexpr char kStepCompiling[] = "compiling %s";
+constexpr char kStepManifest[] = "embedding manifest";
+constexpr char kStepLinking[] = "linking";
+// The box of a step, named as above.
+constexpr char kStepFailed[] = "%s failed.";
+constexpr char kDone[] = "Done in %lu s. Starting the game...\n";
+
+// Every step that runs a tool.
+// Log only: the command line.
+constexpr char kCommandEcho[] = "> %s\n";
+// The step's name and what the tool said.
+constexpr char kToolFailed[] = "\n--- %s failed ---\n%s\n";
+constexpr char kCannotStart[] = "cannot start: %s\n";
+constexpr char kCannotCreateLog[] = "cannot create log file: %s\n";
+// The log's path, then the other path that took its output.
+constexpr char kLogInUse[] = "log file in use: %s, output captured in %s\n";
+constexpr char kLogNameTaken[] = "cannot create log file: %s, output captured in %s\n";
+
+// Starting the game.
+constexpr char kCannotStartGame[] = "Could not start vorn.exe.";
