@@ -80,6 +80,10 @@ class CheckMessages(unittest.TestCase):
         code, output = self.check()
         self.assertEqual(code, 0, output)
 
+    def test_a_text_in_another_form_fails(self):
+        self.write(kNames, self.text(kNames) + 'inline constexpr const char* kFreeSpace = "  %s free\\n";\n')
+        self.assert_fails_naming(f"{kNames}:{line_of(self.text(kNames), 'kFreeSpace')}: a text not named as")
+
     def test_an_entry_whose_text_is_gone_fails(self):
         names = self.text(kNames)
         start = names.index("constexpr char kVersionOk[]")
