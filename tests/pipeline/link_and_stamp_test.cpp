@@ -332,6 +332,7 @@ TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength
     }
     // What g++ got, its response file read by GCC's rules.
     const ToolStart link = link_start(base);
+    ASSERT_FALSE(link.args.empty()) << "no link started";
     EXPECT_EQ(link_arguments_after_output(link), given);
     EXPECT_EQ(link.args.back(), "-Wl,--stack,16777216");
 
