@@ -46,6 +46,10 @@ constexpr char kCompileCounter[] = "\r  [%3zu/%zu] compiled";
 constexpr char kCompiledInLog[] = "  %zu/%zu compiled\n";
 constexpr char kCompileFailed[] = "Compiling the game failed.";
 constexpr char kStep5Header[] = "Step 5/5: linking vorn.exe\n";
+// A link through a response file: the line when the file cannot be written,
+// and the log-only line above the file's text.
+constexpr char kCannotWriteResponseFile[] = "cannot write response file: %s\n";
+constexpr char kResponseFileInLog[] = "  response file %s:\n";
 constexpr char kStepEmit[] = "recompiler (emit)";
 constexpr char kStepBindings[] = "recompiler (bindings)";
 constexpr char kStepCompiling[] = "compiling %s";
