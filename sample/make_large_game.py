@@ -92,7 +92,7 @@ def write_ipa(vorn_path, ipa_path, mib, entries, seed):
         for name, share in LARGE_ENTRY_SHARES:
             write_entry(ipa, name, rng.randbytes(int(share * total)), True)
         left = total - sum(int(share * total) for _, share in LARGE_ENTRY_SHARES)
-        others = max(0, entries - 2 - len(LARGE_ENTRY_SHARES))
+        others = max(0, entries - 3 - len(LARGE_ENTRY_SHARES))
         for folder, extension, share, compressible, stored in ENTRY_KINDS:
             count = round(share * others) if folder != ENTRY_KINDS[-1][0] else others - sum(
                 round(kind[2] * others) for kind in ENTRY_KINDS[:-1])

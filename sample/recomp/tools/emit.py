@@ -25,7 +25,7 @@ FIXED_CUT_FUNCTIONS = 36
 
 
 def fixed_cut(words):
-    """36 functions of 8 to 71 words, in an order that is not sorted; the last ones wrap round to the first words."""
+    """36 functions of 8 to 71 words, in an order that is not sorted; past the last word they wrap round to the first."""
     at = 0
     for k in range(FIXED_CUT_FUNCTIONS):
         length = 8 + (k * 37) % 64
