@@ -22,6 +22,18 @@ void report(const char* format, ...) {
   }
 }
 
+std::string text_of(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  std::string text(static_cast<std::size_t>(vsnprintf(nullptr, 0, format, args)), '\0');
+  va_end(args);
+  vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
 std::string build_log_path() { return base_dir + "\\build\\build_log.txt"; }
 
 std::string failure_box_text(const std::string& message) {
@@ -31,7 +43,8 @@ std::string failure_box_text(const std::string& message) {
 void fail_with_details(const std::string& message) {
   report("\nERROR: %s\n", message.c_str());
   // The console stays open behind the box, with the error on screen.
-  show_error_box(failure_box_text(message));
+  // A box never names a log that could not be opened: there is none to read.
+  show_error_box(BuildLog ? failure_box_text(message) : message);
   // The normal exit flushes and closes every stream, BuildLog among them.
   std::exit(1);
 }

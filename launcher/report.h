@@ -12,8 +12,12 @@ inline constexpr std::size_t kReportLimit = 2047;
 void report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // The one fatal exit of a build run: reports the error, shows the box that
-// names the build log and ends the process with exit code 1.
+// names the build log (the message alone when no log is open) and ends the
+// process with exit code 1.
 [[noreturn]] void fail_with_details(const std::string& message);
+
+// A text formatted printf-style, as a shown message is filled in.
+std::string text_of(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Full path of the build log, as the failure box names it.
 std::string build_log_path();
