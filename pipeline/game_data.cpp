@@ -10,6 +10,7 @@
 #include "launcher/install_folder.h"
 #include "launcher/report.h"
 #include "pipeline/extraction_marker.h"
+#include "pipeline/path_limits.h"
 #include "pipeline/stamp.h"
 #include "platform/files.h"
 
@@ -75,22 +76,33 @@ struct Extraction {
   std::vector<WrittenFile> files;   // in the order written
 };
 
-static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
-                                  const std::function<void()>& before_first_write) {
-  Extraction extraction;
+// The files under the prefix, from the archive's directory alone.
+static std::vector<TakenEntry> taken_entries(mz_zip_archive& zip, const std::string& app_dir) {
+  std::vector<TakenEntry> taken;
   const mz_uint entries = mz_zip_reader_get_num_files(&zip);
   for (mz_uint index = 0; index < entries; ++index) {
     mz_zip_archive_file_stat stat;
     if (!mz_zip_reader_file_stat(&zip, index, &stat)) continue;
     if (stat.m_is_directory) continue;
     const std::string destination = entry_destination(stat.m_filename, app_dir);
-    if (destination.empty()) continue;
+    if (!destination.empty()) taken.push_back({index, destination, stat.m_uncomp_size});
+  }
+  return taken;
+}
+
+static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
+                                  const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
+  Extraction extraction;
+  const std::vector<TakenEntry> taken = taken_entries(zip, app_dir);
+  for (const TakenEntry& entry : taken) {
+    mz_zip_archive_file_stat stat;
+    mz_zip_reader_file_stat(&zip, entry.index, &stat);
     bool ok = false;
     if (entry_sizes_plausible(stat)) {
-      if (extraction.files.empty()) before_first_write();
-      make_dirs(destination.substr(0, destination.rfind('\\')));
-      ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
-      if (!ok) remove_partial_file(zip, destination);
+      if (extraction.files.empty()) before_first_write(taken);
+      make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')));
+      ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
+      if (!ok) remove_partial_file(zip, entry.destination);
     }
     if (!ok) {
       mz_zip_reader_end(&zip);
@@ -98,7 +110,7 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
       extraction.ok = false;
       return extraction;
     }
-    extraction.files.push_back({destination, stat.m_filename});
+    extraction.files.push_back({entry.destination, stat.m_filename});
   }
   mz_zip_reader_end(&zip);
   return extraction;
@@ -118,7 +130,7 @@ static bool flush_extracted_files(const Extraction& extraction) {
 }
 
 bool extract_app(const std::string& ipa_path, const std::string& app_dir,
-                 const std::function<void()>& before_first_write) {
+                 const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
   mz_zip_archive zip;
   std::memset(&zip, 0, sizeof zip);
   if (!mz_zip_reader_init_file(&zip, ipa_path.c_str(), 0)) {
@@ -137,7 +149,7 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir,
 }
 
 bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
-  return extract_app(ipa_path, app_dir, [] {});
+  return extract_app(ipa_path, app_dir, [](const std::vector<TakenEntry>&) {});
 }
 
 // Without the marker a cut-off extraction could not be told from a whole one,
@@ -171,7 +183,11 @@ GameData acquire_game_data(const Workspace& ws) {
   std::optional<SetAsideStamp> stamp;
   for (const std::string& ipa : candidates) {
     report("  extracting %s\n", ipa.c_str());
-    if (extract_app(ipa, ws.app_dir, [&] {
+    if (extract_app(ipa, ws.app_dir, [&](const std::vector<TakenEntry>& taken) {
+          // Before the first file: the folder's path, known from the archive's directory.
+          PathNeeds paths = build_path_needs(ws, base_dir);
+          for (const TakenEntry& entry : taken) need_extracted_file(paths, entry.destination, base_dir);
+          require_paths_fit(paths, base_dir);
           if (!stamp) stamp = mark_extraction_and_set_stamp_aside(ws);
         })) {
       unmark_extraction(ws);
