@@ -78,6 +78,17 @@ void empty_folder(const std::string& dir) {
   make_dirs(dir);
 }
 
+unsigned long file_creation_error(const std::string& dir) {
+  // A name of this process's own, so that two starts never meet on it; gone
+  // with the handle, however the process ends.
+  const std::string probe = dir + "\\write-test-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(file);
+  return 0;
+}
+
 // Unsigned byte order, a prefix before its longer forms.
 static void sort_by_bytes(std::vector<std::string>& paths) {
   // std::string compares through char_traits<char>, whose lt() compares as unsigned char.

@@ -1,4 +1,5 @@
-// A player's machine that says no: a path too long for Windows. Each is found out before the build
+// A player's machine that says no: a folder that may not be written, a path
+// too long for Windows. Each is found out before the build
 // writes, and said in one box; the same files in a good folder build.
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "pipeline/path_limits.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/host_shell.h"
 #include "tests/harness/ipa_writer.h"
 #include "tests/pipeline/pipeline_checks.h"
 
@@ -61,6 +63,15 @@ TEST(PathLimits, TheBuildNeedsItsOwnNamesAndTheKitsLongestFile) {
 
 // ---- through the launcher ----
 
+// A folder mounted by the host for one test and let go of at its end.
+struct HostMount {
+  std::string host;
+  HostMount(const std::string& folder, const std::string& how) : host(host_path(folder)) {
+    EXPECT_EQ(run_on_host(how + " '" + host + "'"), 0) << how << " " << host;
+  }
+  ~HostMount() { run_on_host("umount -l '" + host + "'"); }
+};
+
 // The box and the state of a start that was refused before any tool ran.
 void expect_refused_before_any_tool(const LauncherRun& run, const std::string& box, const std::string& base,
                                     const std::vector<std::string>& tree_before) {
@@ -76,6 +87,38 @@ void expect_refused_before_any_tool(const LauncherRun& run, const std::string& b
     }
   }
   EXPECT_EQ(after, tree_before);
+}
+
+TEST(MachineLimits, AFolderThatMayNotBeWrittenSaysSoAndTheSameFilesBuildOnceItMay) {
+  const std::string base = make_install_folder("read-only folder \xC3\xBC");
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", game_entries()));
+  const std::string ipa = read_bytes(base + "\\game.ipa");
+  const std::vector<std::string> before = tree_names(base);
+  {
+    HostMount mount(base, "mount --bind '" + host_path(base) + "' '" + host_path(base) + "' && mount -o remount,bind,ro");
+    const LauncherRun run = run_launcher(base);
+    expect_refused_before_any_tool(run, text_of(kFolderNotWritable, base.c_str()), base, before);
+    EXPECT_FALSE(run.console_seen);
+    EXPECT_EQ(tree_names(base), before);
+  }
+  EXPECT_EQ(read_bytes(base + "\\game.ipa"), ipa);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_TRUE(wait_for_game(base).started);
+}
+
+TEST(MachineLimits, ABuiltGameInAFolderThatMayNotBeWrittenStillStarts) {
+  const std::string base = make_install_folder("read-only built \xC3\xBC");
+  place_built_game(base);
+  const std::vector<std::string> before = tree_names(base);
+  HostMount mount(base, "mount --bind '" + host_path(base) + "' '" + host_path(base) + "' && mount -o remount,bind,ro");
+  const LauncherRun run = run_launcher(base);
+  // The stand-in game cannot record its start in a read-only folder: a start
+  // that created it ends with 0 and shows nothing.
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.box_seen) << run.box_text;
+  EXPECT_FALSE(run.console_seen);
+  EXPECT_EQ(tree_names(base), before);
 }
 
 // An install folder whose path has length characters (path_characters), the
