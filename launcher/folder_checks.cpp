@@ -5,6 +5,7 @@
 #include "launcher/report.h"
 #include "pipeline/path_limits.h"
 #include "pipeline/workspace.h"
+#include "platform/disk_space.h"
 #include "platform/files.h"
 
 void require_buildable_install_folder() {
@@ -12,5 +13,6 @@ void require_buildable_install_folder() {
   require_paths_fit(build_path_needs(ws, base_dir), base_dir);
   const unsigned long error = file_creation_error(ws.build_dir);
   if (error == 0) return;
+  if (is_disk_full_error(error)) fail_with_details(text_of(kDiskFull, disk_space_of(base_dir).drive.c_str()));
   fail_with_details(text_of(kFolderNotWritable, base_dir.c_str()));
 }

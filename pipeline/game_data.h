@@ -31,7 +31,8 @@ struct TakenEntry {
 // Writes every file under kAppPrefix of one archive into app_dir and makes sure
 // they are on the disk; true when at least one file was written and none failed.
 // before_first_write runs once, just before the archive's first file is begun,
-// with every file the archive's directory lists for app_dir.
+// with every file the archive's directory lists for app_dir. A file that the
+// disk has no room for ends the build with the box that says the disk is full.
 bool extract_app(const std::string& ipa_path, const std::string& app_dir,
                  const std::function<void(const std::vector<TakenEntry>&)>& before_first_write);
 bool extract_app(const std::string& ipa_path, const std::string& app_dir);

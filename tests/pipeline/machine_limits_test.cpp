@@ -1,5 +1,5 @@
 // A player's machine that says no: a folder that may not be written, a path
-// too long for Windows. Each is found out before the build
+// too long for Windows, a disk too small. Each is found out before the build
 // writes, and said in one box; the same files in a good folder build.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,9 @@
 
 #include "launcher/messages.h"
 #include "launcher/report.h"
+#include "pipeline/disk_room.h"
 #include "pipeline/path_limits.h"
+#include "platform/disk_space.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/host_shell.h"
@@ -59,6 +61,31 @@ TEST(PathLimits, TheBuildNeedsItsOwnNamesAndTheKitsLongestFile) {
   EXPECT_EQ(build_path_needs(ws, base).longest_file, path_characters(deep));
   // The kit's folders exist: only the build's own are new.
   EXPECT_EQ(build_path_needs(ws, base).longest_new_folder, std::string("\\build\\gen").size());
+}
+
+TEST(DiskRoom, ExtractionRoundsEachFileToAClusterAndAddsTheLog) {
+  EXPECT_EQ(room_to_extract({}), kMegabyte);
+  EXPECT_EQ(room_to_extract({1, 4096, 4097, 0}), kMegabyte + 4096 + 4096 + 8192);
+  EXPECT_EQ(room_to_extract({24 * kMegabyte}), 25 * kMegabyte);
+}
+
+TEST(DiskRoom, TheBuildTakesAFloorOrAMultipleOfTheGameAndTheCompilersTheirShare) {
+  EXPECT_EQ(room_to_build(0), 64 * kMegabyte);
+  EXPECT_EQ(room_to_build(2 * kMegabyte), 64 * kMegabyte);
+  EXPECT_EQ(room_to_build(10 * kMegabyte), 320 * kMegabyte);
+  EXPECT_EQ(room_for_temporary_files(0), 16 * kMegabyte);
+  EXPECT_EQ(room_for_temporary_files(16), 256 * kMegabyte);
+}
+
+TEST(DiskRoom, NeedsOnOneDriveAddUp) {
+  const std::vector<RoomNeed> needs = {{"C:\\Games\\V", 100, "a"}, {"D:\\Temp", 20, "b"}, {"C:\\Temp", 3, "c"}};
+  const std::vector<RoomNeed> merged = needs_by_drive(needs, {"C:\\", "D:\\", "C:\\"}, "a and c");
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].folder, "C:\\Games\\V");
+  EXPECT_EQ(merged[0].bytes, 103u);
+  EXPECT_STREQ(merged[0].what, "a and c");
+  EXPECT_EQ(merged[1].bytes, 20u);
+  EXPECT_STREQ(merged[1].what, "b");
 }
 
 // ---- through the launcher ----
@@ -170,6 +197,102 @@ TEST(MachineLimits, APathTooLongForWindowsIsSaidBeforeItIsFormed) {
       EXPECT_NE(build_log(base).find(with_crlf("ERROR: " + message)), std::string::npos);
     }
   }
+}
+
+// Game data that deflates some 20 to 1, as no real game's does better and
+// well within what the extraction believes of a deflated entry.
+std::string game_data_of(std::size_t bytes) {
+  std::string data;
+  data.reserve(bytes);
+  char line[64];
+  for (unsigned n = 0; data.size() < bytes; ++n) {
+    for (int i = 0; i < 8; ++i) data.append(line, static_cast<std::size_t>(snprintf(line, sizeof line, "%07x", n)));
+    data += '\n';
+  }
+  data.resize(bytes);
+  return data;
+}
+
+TEST(MachineLimits, ADiskTooSmallForTheGameDataSaysHowMuchAndBuildsOnceThereIsRoom) {
+  const std::string base = make_work_folder("small disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=8m tmpfs");
+  make_install_folder("small disk \xC3\xBC");
+  std::vector<IpaEntry> entries = game_entries();
+  entries.push_back({"Payload/vorn.app/data.pak", game_data_of(24 * kMegabyte)});
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", entries));
+  const std::vector<std::string> before = tree_names(base);
+  const DiskSpace space = disk_space_of(base);
+  ASSERT_TRUE(space.known);
+  const LauncherRun run = run_launcher(base);
+  // 24 MiB, four small files, the log: 26 MB; the log's few bytes free no megabyte.
+  const std::string message = text_of(kNoRoom, space.drive.c_str(), kRoomForGameData, 26ull, space.free_bytes / kMegabyte);
+  expect_refused_before_any_tool(run, failure_box(base, message), base, before);
+  EXPECT_FALSE(path_exists(base + "\\build\\extracting.txt"));
+
+  ASSERT_EQ(run_on_host("mount -o remount,size=400m '" + mount.host + "'"), 0);
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\data.pak").size(), 24 * kMegabyte);
+}
+
+TEST(MachineLimits, AFileOfTheGameThatRunsOutOfRoomSaysTheDiskIsFullAndTheNextStartExtractsWhole) {
+  const std::string base = make_work_folder("full disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=16m tmpfs");
+  make_install_folder("full disk \xC3\xBC");
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", game_entries()));
+  // Room in bytes, but names for no more than the build folder, its lock, log
+  // and marker, and vorn.app: the first file of the game finds the disk full.
+  ASSERT_EQ(run_on_host("mount -o remount,nr_inodes=$(( $(df --output=iused '" + mount.host + "' | tail -1) + 5 )) '" +
+                        mount.host + "'"),
+            0);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.box_text, failure_box(base, text_of(kDiskFull, disk_space_of(base).drive.c_str())));
+  EXPECT_TRUE(on_screen(run, "  no room left on the disk for Payload/vorn.app/")) << run.screen;
+  EXPECT_FALSE(on_screen(run, "failed to extract"));
+  EXPECT_TRUE(tool_starts(base).empty());
+
+  ASSERT_EQ(run_on_host("mount -o remount,nr_inodes=100000,size=400m '" + mount.host + "'"), 0);
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(on_screen(again, "  the last extraction did not finish; extracting again")) << again.screen;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(tree_names(base + "\\vorn.app"), (std::vector<std::string>{"Info.plist", "Sub\\", "Sub\\x.png", "vorn"}));
+}
+
+TEST(MachineLimits, ADiskTooSmallForTheBuildIsSaidBeforeStepThree) {
+  const std::string base = make_work_folder("small build disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=40m tmpfs");
+  make_install_folder("small build disk \xC3\xBC");
+  place_game_binary(base);
+  const std::vector<std::string> before = tree_names(base);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.box_text.find("There is not enough room on the drive "), std::string::npos) << run.box_text;
+  EXPECT_NE(run.box_text.find(" MB are needed and "), std::string::npos) << run.box_text;
+  EXPECT_TRUE(tool_starts(base).empty());
+  EXPECT_FALSE(on_screen(run, "Step 3/5"));
+}
+
+TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartBuildsWhole) {
+  const std::string base = make_work_folder("filling disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=100m tmpfs");
+  make_install_folder("filling disk \xC3\xBC");
+  place_game_binary(base);
+  // Room for the launcher's check, none for this object.
+  set_script(base, {"g++.exe\t\\core.cpp\"\twrite=build\\obj\\core.o:150000000"});
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1) << run.screen;
+  EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
+
+  ASSERT_EQ(run_on_host("mount -o remount,size=400m '" + mount.host + "'"), 0);
+  write_bytes(base + "\\harness-journal.txt", "");
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(compile_starts(base).size(), 10u);
+  EXPECT_FALSE(link_start(base).args.empty());
 }
 
 }  // namespace
