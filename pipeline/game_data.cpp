@@ -88,7 +88,7 @@ static std::vector<TakenEntry> taken_entries(mz_zip_archive& zip, const std::str
     if (!mz_zip_reader_file_stat(&zip, index, &stat)) continue;
     if (stat.m_is_directory) continue;
     const std::string destination = entry_destination(stat.m_filename, app_dir);
-    if (!destination.empty()) taken.push_back({index, destination, stat.m_uncomp_size});
+    if (!destination.empty()) taken.push_back({index, destination, stat.m_uncomp_size, entry_sizes_plausible(stat)});
   }
   return taken;
 }
@@ -99,7 +99,8 @@ static std::vector<TakenEntry> taken_entries(mz_zip_archive& zip, const std::str
 static bool ran_out_of_room(mz_zip_archive& zip, const TakenEntry& entry) {
   const DWORD error = GetLastError();
   if (is_disk_full_error(error)) return true;
-  const mz_zip_error why = mz_zip_get_last_error(&zip);
+  // Peeked, not taken: the partial file's removal reads it next.
+  const mz_zip_error why = mz_zip_peek_last_error(&zip);
   if (why != MZ_ZIP_WRITE_CALLBACK_FAILED && why != MZ_ZIP_FILE_WRITE_FAILED && why != MZ_ZIP_FILE_CLOSE_FAILED) {
     return false;
   }
@@ -121,7 +122,7 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
     mz_zip_reader_file_stat(&zip, entry.index, &stat);
     bool ok = false;
     bool full = false;
-    if (entry_sizes_plausible(stat)) {
+    if (entry.plausible) {
       if (extraction.files.empty()) before_first_write(taken);
       make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
@@ -224,7 +225,7 @@ GameData acquire_game_data(const Workspace& ws) {
           std::vector<unsigned long long> sizes;
           for (const TakenEntry& entry : taken) {
             need_extracted_file(paths, entry.destination, base_dir);
-            sizes.push_back(entry.size);
+            if (entry.plausible) sizes.push_back(entry.size);
           }
           require_paths_fit(paths, base_dir);
           require_room_to_extract(ws, sizes);

@@ -26,6 +26,7 @@ struct TakenEntry {
   mz_uint index = 0;
   std::string destination;
   mz_uint64 size = 0;  // uncompressed, as the directory declares it
+  bool plausible = false;  // entry_sizes_plausible: a file that is not is never begun
 };
 
 // Writes every file under kAppPrefix of one archive into app_dir and makes sure
