@@ -5,6 +5,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/disk_room.h"
