@@ -6,6 +6,9 @@ DiskSpace disk_space_of(const std::string& folder) {
   DiskSpace space;
   char root[MAX_PATH] = {};
   if (GetVolumePathNameA(folder.c_str(), root, MAX_PATH)) space.drive = root;
+  // As Windows names every volume path; Wine leaves the backslash off a
+  // folder that is itself a mount point.
+  if (!space.drive.empty() && space.drive.back() != '\\') space.drive += '\\';
   ULARGE_INTEGER for_caller = {};
   // Any folder of the drive will do; the folder itself, so that a drive
   // mounted in a folder counts with its own room.
