@@ -51,14 +51,10 @@ std::vector<RoomNeed> needs_by_drive(const std::vector<RoomNeed>& needs, const s
 static unsigned long long megabytes_up(unsigned long long bytes) { return (bytes + kMegabyte - 1) / kMegabyte; }
 
 void require_room(const std::vector<RoomNeed>& needs, const char* both, unsigned long long reclaimable) {
-  std::vector<DiskSpace> spaces;
   std::vector<std::string> drives;
-  for (const RoomNeed& need : needs) {
-    spaces.push_back(disk_space_of(need.folder));
-    drives.push_back(spaces.back().drive);
-  }
-  const std::vector<RoomNeed> merged = needs_by_drive(needs, drives, both);
-  for (const RoomNeed& need : merged) {
+  for (const RoomNeed& need : needs) drives.push_back(disk_space_of(need.folder).drive);
+  for (const RoomNeed& need : needs_by_drive(needs, drives, both)) {
+    // Asked again now, the one figure the box gives and the check compares.
     const DiskSpace space = disk_space_of(need.folder);
     // A drive that tells no free space is left to the writes themselves.
     if (!space.known) continue;

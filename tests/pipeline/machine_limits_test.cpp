@@ -278,6 +278,20 @@ TEST(MachineLimits, ADiskTooSmallForTheBuildIsSaidBeforeStepThree) {
   EXPECT_FALSE(on_screen(run, "Step 3/5"));
 }
 
+TEST(MachineLimits, WhatAnEarlierBuildLeftInItsFoldersCountsAsRoomForTheBuild) {
+  const std::string base = make_work_folder("leftovers disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=100m tmpfs");
+  make_install_folder("leftovers disk \xC3\xBC");
+  place_game_binary(base);
+  // Less than the build's 64 MiB free beside them; the steps delete them first.
+  write_bytes(base + "\\build\\obj\\core.o", std::string(40 * kMegabyte, 'o'));
+  write_bytes(base + "\\build\\gen\\lifted_a.cpp", std::string(20 * kMegabyte, 'g'));
+  ASSERT_LT(disk_space_of(base).free_bytes, 64 * kMegabyte);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 0) << run.screen << run.box_text;
+  EXPECT_TRUE(wait_for_game(base).started);
+}
+
 TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartBuildsWhole) {
   const std::string base = make_work_folder("filling disk \xC3\xBC");
   HostMount mount(base, "mount -t tmpfs -o size=100m tmpfs");
