@@ -54,7 +54,8 @@ void fail_with_details(const char* format, ...) {
   va_end(args);
   report(kErrorLine, message.c_str());
   // The console stays open behind the box, with the error on screen.
-  show_error_box(failure_box_text(message));
+  // A box never names a log that could not be opened: there is none to read.
+  show_error_box(BuildLog ? failure_box_text(message) : message);
   // The normal exit flushes and closes every stream, BuildLog among them.
   std::exit(1);
 }

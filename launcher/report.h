@@ -15,7 +15,7 @@ void report(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 std::string formatted(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // The one fatal exit of a build run, printf-style: reports the error, shows the
-// box that names the build log and ends the process with exit code 1.
+// box that names the build log (the message alone when no log is open) and ends the process with exit code 1.
 [[noreturn]] void fail_with_details(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
 // Full path of the build log, as the failure box names it.

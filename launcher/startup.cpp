@@ -6,6 +6,7 @@
 
 #include "build_settings.h"
 #include "launcher/console.h"
+#include "launcher/folder_checks.h"
 #include "launcher/game_start.h"
 #include "launcher/install_folder.h"
 #include "launcher/messages.h"
@@ -41,6 +42,7 @@ int launch(std::string game_args, SetupLockTaker take_lock) {
   // Built since this start looked, by the start that held the lock until a moment ago.
   if (!rebuild_requested && build_is_current()) return start_game(game_args);
 
+  require_buildable_install_folder();
   open_console();
   publish_setup_console(lock);
   // A log left read-only or hidden is still ours; Windows would not write over it as it stands.

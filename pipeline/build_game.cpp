@@ -8,6 +8,7 @@
 #include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/compile_jobs.h"
+#include "pipeline/disk_room.h"
 #include "pipeline/game_data.h"
 #include "pipeline/link_and_stamp.h"
 #include "pipeline/parallel_compile.h"
@@ -43,6 +44,7 @@ void build_game() {
   check_game_version(ws);
   // Only now: a vorn.app that step 2 refuses never sits under a current stamp.
   write_stamp_back(ws, game_data.stamp);
+  require_room_to_build(ws);
   run_recompiler(ws);
   const CompileCommands commands = make_compile_commands(ws);
   const std::vector<CompileJob> jobs = compile_all(ws, commands);

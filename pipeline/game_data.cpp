@@ -10,8 +10,11 @@
 #include "launcher/install_folder.h"
 #include "launcher/messages.h"
 #include "launcher/report.h"
+#include "pipeline/disk_room.h"
 #include "pipeline/extraction_marker.h"
+#include "pipeline/path_limits.h"
 #include "pipeline/stamp.h"
+#include "platform/disk_space.h"
 #include "platform/files.h"
 
 // Deflate's best ratio is 1032:1; the allowance covers block and stream overhead.
@@ -76,30 +79,71 @@ struct Extraction {
   std::vector<WrittenFile> files;   // in the order written
 };
 
-static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
-                                  const std::function<void()>& before_first_write) {
-  Extraction extraction;
+// The files under the prefix, from the archive's directory alone.
+static std::vector<TakenEntry> taken_entries(mz_zip_archive& zip, const std::string& app_dir) {
+  std::vector<TakenEntry> taken;
   const mz_uint entries = mz_zip_reader_get_num_files(&zip);
   for (mz_uint index = 0; index < entries; ++index) {
     mz_zip_archive_file_stat stat;
     if (!mz_zip_reader_file_stat(&zip, index, &stat)) continue;
     if (stat.m_is_directory) continue;
     const std::string destination = entry_destination(stat.m_filename, app_dir);
-    if (destination.empty()) continue;
+    if (!destination.empty()) taken.push_back({index, destination, stat.m_uncomp_size, entry_sizes_plausible(stat)});
+  }
+  return taken;
+}
+
+// Whether a file that could not be written failed for lack of room. Under Wine
+// a write past a full disk ends short with no error at all (last error 0,
+// errno EINVAL), so the room the drive has left tells as well.
+static bool ran_out_of_room(mz_zip_archive& zip, const TakenEntry& entry) {
+  const DWORD error = GetLastError();
+  if (is_disk_full_error(error)) return true;
+  // Peeked, not taken: the partial file's removal reads it next.
+  const mz_zip_error why = mz_zip_peek_last_error(&zip);
+  if (why != MZ_ZIP_WRITE_CALLBACK_FAILED && why != MZ_ZIP_FILE_WRITE_FAILED && why != MZ_ZIP_FILE_CLOSE_FAILED) {
+    return false;
+  }
+  const DiskSpace space = disk_space_of(entry.destination.substr(0, entry.destination.rfind('\\')));
+  return space.known && space.free_bytes < entry.size;
+}
+
+// The drive of the install folder, as the box of a full disk names it.
+static std::string drive_of_app_dir(const std::string& app_dir) {
+  return disk_space_of(app_dir.substr(0, app_dir.rfind('\\'))).drive;
+}
+
+static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
+                                  const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
+  Extraction extraction;
+  const std::vector<TakenEntry> taken = taken_entries(zip, app_dir);
+  for (const TakenEntry& entry : taken) {
+    mz_zip_archive_file_stat stat;
+    mz_zip_reader_file_stat(&zip, entry.index, &stat);
     bool ok = false;
-    if (entry_sizes_plausible(stat)) {
-      if (extraction.files.empty()) before_first_write();
-      make_dirs(destination.substr(0, destination.rfind('\\')));
-      ok = mz_zip_reader_extract_to_file(&zip, index, destination.c_str(), 0);
-      if (!ok) remove_partial_file(zip, destination);
+    bool full = false;
+    if (entry.plausible) {
+      if (extraction.files.empty()) before_first_write(taken);
+      make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')));
+      ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
+      if (!ok) {
+        // Asked before the partial file goes and gives its room back.
+        full = ran_out_of_room(zip, entry);
+        remove_partial_file(zip, entry.destination);
+      }
     }
     if (!ok) {
       mz_zip_reader_end(&zip);
+      // No other archive could fit either: the player must make room first.
+      if (full) {
+        report(kDiskFullLine, stat.m_filename);
+        fail_with_details(kDiskFull, drive_of_app_dir(app_dir).c_str());
+      }
       report(kEntryNotExtracted, stat.m_filename);
       extraction.ok = false;
       return extraction;
     }
-    extraction.files.push_back({destination, stat.m_filename});
+    extraction.files.push_back({entry.destination, stat.m_filename});
   }
   mz_zip_reader_end(&zip);
   return extraction;
@@ -119,7 +163,7 @@ static bool flush_extracted_files(const Extraction& extraction) {
 }
 
 bool extract_app(const std::string& ipa_path, const std::string& app_dir,
-                 const std::function<void()>& before_first_write) {
+                 const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
   mz_zip_archive zip;
   std::memset(&zip, 0, sizeof zip);
   if (!mz_zip_reader_init_file(&zip, ipa_path.c_str(), 0)) {
@@ -138,7 +182,7 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir,
 }
 
 bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
-  return extract_app(ipa_path, app_dir, [] {});
+  return extract_app(ipa_path, app_dir, [](const std::vector<TakenEntry>&) {});
 }
 
 // Without the marker a cut-off extraction could not be told from a whole one,
@@ -146,7 +190,9 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir) {
 // that would vouch for the old game beside half a folder.
 static SetAsideStamp mark_extraction_and_set_stamp_aside(const Workspace& ws) {
   if (!mark_extraction(ws)) {
+    const DWORD error = GetLastError();
     report(kCannotWriteMarker, extraction_marker_path(ws).c_str());
+    if (is_disk_full_error(error)) fail_with_details(kDiskFull, drive_of_app_dir(ws.app_dir).c_str());
     fail_with_details(kExtractFailed);
   }
   const SetAsideStamp stamp = set_stamp_aside(ws);
@@ -170,7 +216,17 @@ GameData acquire_game_data(const Workspace& ws) {
   std::optional<SetAsideStamp> stamp;
   for (const std::string& ipa : candidates) {
     report(kExtracting, ipa.c_str());
-    if (extract_app(ipa, ws.app_dir, [&] {
+    if (extract_app(ipa, ws.app_dir, [&](const std::vector<TakenEntry>& taken) {
+          // Before the first file: the folder's path and the drive's room,
+          // known from the archive's directory.
+          PathNeeds paths = build_path_needs(ws, base_dir);
+          std::vector<unsigned long long> sizes;
+          for (const TakenEntry& entry : taken) {
+            need_extracted_file(paths, entry.destination, base_dir);
+            if (entry.plausible) sizes.push_back(entry.size);
+          }
+          require_paths_fit(paths, base_dir);
+          require_room_to_extract(ws, sizes);
           if (!stamp) stamp = mark_extraction_and_set_stamp_aside(ws);
         })) {
       unmark_extraction(ws);

@@ -40,9 +40,53 @@ void remove_tree(const std::string& dir) {
   RemoveDirectoryA(dir.c_str());
 }
 
+std::size_t path_characters(const std::string& utf8) {
+  std::size_t units = 0;
+  for (const char c : utf8) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    // Every byte but a continuation begins a character; one of four bytes is
+    // beyond the Basic Multilingual Plane and takes two units.
+    if ((byte & 0xC0) != 0x80) ++units;
+    if (byte >= 0xF0) ++units;
+  }
+  return units;
+}
+
+TreeFacts tree_facts(const std::string& dir) {
+  TreeFacts facts;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return facts;
+  do {
+    if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
+    const std::string child = dir + "\\" + entry.cFileName;
+    facts.longest_path = std::max(facts.longest_path, path_characters(child));
+    if (is_folder(entry)) {
+      const TreeFacts below = tree_facts(child);
+      facts.longest_path = std::max(facts.longest_path, below.longest_path);
+      facts.bytes += below.bytes;
+    } else {
+      facts.bytes += (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+  return facts;
+}
+
 void empty_folder(const std::string& dir) {
   remove_contents(dir);
   make_dirs(dir);
+}
+
+unsigned long file_creation_error(const std::string& dir) {
+  // A name of this process's own, so that two starts never meet on it; gone
+  // with the handle, however the process ends.
+  const std::string probe = dir + "\\write-test-" + std::to_string(GetCurrentProcessId()) + ".tmp";
+  HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  CloseHandle(file);
+  return 0;
 }
 
 // Unsigned byte order, a prefix before its longer forms.

@@ -19,6 +19,22 @@ void remove_tree(const std::string& dir);
 // vanish under the files then written into it.
 void empty_folder(const std::string& dir);
 
+// 0 when a new file can be made in dir (and is removed again at once),
+// otherwise the error (from GetLastError) that refused it.
+unsigned long file_creation_error(const std::string& dir);
+
+// A path's length as Windows counts it against MAX_PATH: in UTF-16 units, to
+// which the narrow calls turn the UTF-8 text ("ü" is two bytes and one unit).
+std::size_t path_characters(const std::string& utf8);
+
+// What lies below a folder: the length (path_characters) of the longest full path of a file or
+// folder there, and the bytes of all its files; zeros when it is missing.
+struct TreeFacts {
+  std::size_t longest_path = 0;
+  unsigned long long bytes = 0;
+};
+TreeFacts tree_facts(const std::string& dir);
+
 // Full paths of the files matching a wildcard pattern, in ascending byte order.
 std::vector<std::string> list_files(const std::string& pattern);
 

@@ -15,7 +15,8 @@
 //   outfill=N     N bytes of numbered lines to standard output
 //   outfillcrlf=N the same with CR LF line ends, as a text-mode C runtime writes them
 //   sleep=MS      wait
-//   write=PATH:N  a file of N bytes, PATH relative to the current folder
+//   write=PATH:N  a file of N bytes, PATH relative to the current folder; when it
+//                 cannot be written whole, a line to standard error and exit code 1
 //   write-o       a small file at the argument after -o
 //   copy-o=PATH   a copy of PATH at the argument after -o
 //   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
@@ -264,7 +265,11 @@ int main(int argc, char** argv) {
       Sleep(static_cast<DWORD>(std::atol(value.c_str())));
     } else if (key == "write") {
       const std::string::size_type colon = value.rfind(':');
-      harness_write_file(value.substr(0, colon), std::string(std::atol(value.c_str() + colon + 1), 'x'));
+      // As a compiler whose output cannot be written: it says so and fails.
+      if (!harness_write_file(value.substr(0, colon), std::string(std::atol(value.c_str() + colon + 1), 'x'))) {
+        write_handle(GetStdHandle(STD_ERROR_HANDLE), value.substr(0, colon) + ": cannot be written\n");
+        exit_code = 1;
+      }
     } else if (key == "write-o") {
       harness_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {

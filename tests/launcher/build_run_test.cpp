@@ -110,7 +110,8 @@ TEST(FailureReport, LogThatCannotBeOpenedLeavesTheConsoleAndTheBox) {
   set_script(base, {"python.exe\temit.py\texit=1"});
   const LauncherRun run = run_launcher(base);
   EXPECT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, failure_box(base, "recompiler (emit) failed."));
+  // No log could be opened, so the box names none.
+  EXPECT_EQ(run.box_text, "recompiler (emit) failed.");
   // The run went on to step 3 with its output on the console.
   EXPECT_TRUE(begins_with(run.screen, kBannerText + "Step 1/5: game data\n  using existing vorn.app folder\n"
                                                     "Step 2/5: checking game version\n  Vorn Ruckwall v1.0 - OK\n"

@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/window_calls.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/host_shell.h"
 #include "tests/harness/power_loss.h"
 #include "tests/launcher/launcher_checks.h"
 
@@ -275,37 +276,6 @@ TEST(StartedTwice, TwoInstallFoldersBuildSideBySide) {
   EXPECT_EQ(game_starts(other), std::vector<std::string>{quoted_game(other) + " --other"});
   expect_one_whole_log(one);
   expect_one_whole_log(other);
-}
-
-// A kernel32 function that only Wine has, as type T.
-template <typename T>
-T wine_function(const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), name)));
-}
-
-// The host's name of a Windows path under Wine; empty when there is none.
-std::string host_path(const std::string& windows_path) {
-  const auto to_host = wine_function<char*(CDECL*)(const wchar_t*)>("wine_get_unix_file_name");
-  std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, windows_path.c_str(), -1, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, windows_path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
-  char* name = to_host ? to_host(wide.c_str()) : nullptr;
-  const std::string out = name ? name : "";
-  HeapFree(GetProcessHeap(), 0, name);
-  return out;
-}
-
-// The Windows name of a host path under Wine; empty when there is none.
-std::string windows_path(const std::string& host_path) {
-  const auto to_windows = wine_function<wchar_t*(CDECL*)(const char*)>("wine_get_dos_file_name");
-  wchar_t* name = to_windows ? to_windows(host_path.c_str()) : nullptr;
-  std::string out;
-  if (name) {
-    out.resize(WideCharToMultiByte(CP_UTF8, 0, name, -1, nullptr, 0, nullptr, nullptr));
-    WideCharToMultiByte(CP_UTF8, 0, name, -1, out.data(), static_cast<int>(out.size()), nullptr, nullptr);
-    out.pop_back();  // the NUL
-  }
-  HeapFree(GetProcessHeap(), 0, name);
-  return out;
 }
 
 std::string parent_of(const std::string& path) { return path.substr(0, path.rfind('\\')); }

@@ -1,0 +1,59 @@
+#include "pipeline/path_limits.h"
+
+#include <algorithm>
+
+#include "launcher/messages.h"
+#include "launcher/report.h"
+#include "pipeline/compile_jobs.h"
+#include "platform/files.h"
+
+// The longest names the build gives its own files.
+static const char* const kLongestOwnFiles[] = {
+    "\\build\\gen\\lifted_ffffffff.cpp", "\\build\\obj\\lifted_ffffffff.o", "\\build\\gen\\import_stubs.cpp",
+    "\\build\\obj\\99999-9.log",         "\\build\\step-9.log",             "\\build\\extracting.txt",
+    "\\build\\build_log.txt",            "\\vorn.exe"};
+static const char* const kOwnFolders[] = {"\\build", "\\build\\gen", "\\build\\obj", "\\vorn.app"};
+
+void need_file(PathNeeds& needs, const std::string& suffix) {
+  needs.longest_file = std::max(needs.longest_file, path_characters(suffix));
+}
+
+void need_new_folder(PathNeeds& needs, const std::string& suffix) {
+  needs.longest_new_folder = std::max(needs.longest_new_folder, path_characters(suffix));
+}
+
+std::size_t longest_base_that_fits(const PathNeeds& needs) {
+  const std::size_t for_files = kLongestFilePath - std::min(needs.longest_file, kLongestFilePath);
+  const std::size_t for_folders = kLongestNewFolderPath - std::min(needs.longest_new_folder, kLongestNewFolderPath);
+  return std::min(for_files, for_folders);
+}
+
+PathNeeds build_path_needs(const Workspace& ws, const std::string& base) {
+  PathNeeds needs;
+  for (const char* file : kLongestOwnFiles) need_file(needs, file);
+  for (const char* folder : kOwnFolders) need_new_folder(needs, folder);
+  for (const std::string& dir : {ws.recomp_dir, ws.toolchain_dir}) {
+    const std::size_t longest = tree_facts(dir).longest_path;
+    const std::size_t base_length = path_characters(base);
+    if (longest > base_length) needs.longest_file = std::max(needs.longest_file, longest - base_length);
+  }
+  std::vector<CompileJob> kit_jobs;
+  add_jobs(kit_jobs, list_files(ws.recomp_dir + "\\runtime\\*.cpp"), false, "\\build\\obj");
+  add_jobs(kit_jobs, {"PVRTDecompress.cpp", "miniz.c", "stb_vorbis_impl.c"}, false, "\\build\\obj");
+  for (const CompileJob& job : kit_jobs) need_file(needs, job.object);
+  return needs;
+}
+
+void need_extracted_file(PathNeeds& needs, const std::string& destination, const std::string& base) {
+  const std::string suffix = destination.substr(base.size());
+  need_file(needs, suffix);
+  // Every folder above the file is one make_dirs may create.
+  need_new_folder(needs, suffix.substr(0, suffix.rfind('\\')));
+}
+
+void require_paths_fit(const PathNeeds& needs, const std::string& base) {
+  const std::size_t most = longest_base_that_fits(needs);
+  const std::size_t length = path_characters(base);
+  if (length <= most) return;
+  fail_with_details(kPathTooLong, base.c_str(), length, most);
+}

@@ -1,0 +1,315 @@
+// A player's machine that says no: a folder that may not be written, a path
+// too long for Windows, a disk too small. Each is found out before the build
+// writes, and said in one box; the same files in a good folder build.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "launcher/messages.h"
+#include "launcher/report.h"
+#include "pipeline/disk_room.h"
+#include "pipeline/path_limits.h"
+#include "platform/disk_space.h"
+#include "platform/files.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/host_shell.h"
+#include "tests/harness/ipa_writer.h"
+#include "tests/pipeline/pipeline_checks.h"
+
+namespace {
+
+// ---- the pure rules ----
+
+TEST(PathLimits, TheLongestBaseIsTheTightestOfFilesAndNewFolders) {
+  struct Case {
+    std::size_t file, folder, most;
+  } cases[] = {
+      {0, 0, 247},    // nothing formed: a new folder's limit is the tighter
+      {30, 10, 229},  // \build\gen\lifted_ffffffff.cpp and \build\gen
+      {30, 20, 227},  // a folder 12 shorter than the file binds as much
+      {100, 10, 159}, {259, 0, 0}, {300, 0, 0}, {0, 247, 0},
+  };
+  for (const Case& c : cases) {
+    PathNeeds needs;
+    needs.longest_file = c.file;
+    needs.longest_new_folder = c.folder;
+    EXPECT_EQ(longest_base_that_fits(needs), c.most) << c.file << " " << c.folder;
+  }
+}
+
+TEST(PathLimits, CharactersAreCountedAsWindowsCountsThem) {
+  EXPECT_EQ(path_characters("C:\\Games"), 8u);
+  EXPECT_EQ(path_characters("C:\\G\xC3\xBC"), 5u);          // ü: two bytes, one unit
+  EXPECT_EQ(path_characters("C:\\\xE2\x82\xAC"), 4u);       // €: three bytes, one unit
+  EXPECT_EQ(path_characters("C:\\\xF0\x9F\x8E\xAE"), 5u);   // a game controller: four bytes, two units
+}
+
+TEST(PathLimits, AnExtractedFileNeedsItselfAndItsFolder) {
+  PathNeeds needs;
+  need_extracted_file(needs, "C:\\G\xC3\xBC\\vorn.app\\Sub\\x.png", "C:\\G\xC3\xBC");
+  EXPECT_EQ(needs.longest_file, std::string("\\vorn.app\\Sub\\x.png").size());
+  EXPECT_EQ(needs.longest_new_folder, std::string("\\vorn.app\\Sub").size());
+}
+
+TEST(PathLimits, TheBuildNeedsItsOwnNamesAndTheKitsLongestFile) {
+  const std::string base = make_install_folder("path needs \xC3\xBC");
+  const Workspace ws = make_workspace(base);
+  // The stand-in kit's longest is \recomp\third_party\pvrtc\PVRTDecompress.cpp.
+  EXPECT_EQ(build_path_needs(ws, base).longest_file, 44u);
+  const std::string deep = "\\toolchain\\gcc\\lib\\gcc\\x86_64-w64-mingw32\\13.2.0\\include\\c++\\bits\\\xC3\xBC_long_header.h";
+  write_bytes(base + deep, "");
+  EXPECT_EQ(build_path_needs(ws, base).longest_file, path_characters(deep));
+  // The kit's folders exist: only the build's own are new.
+  EXPECT_EQ(build_path_needs(ws, base).longest_new_folder, std::string("\\build\\gen").size());
+}
+
+TEST(DiskRoom, ExtractionRoundsEachFileToAClusterAndAddsTheLog) {
+  EXPECT_EQ(room_to_extract({}), kMegabyte);
+  EXPECT_EQ(room_to_extract({1, 4096, 4097, 0}), kMegabyte + 4096 + 4096 + 8192);
+  EXPECT_EQ(room_to_extract({24 * kMegabyte}), 25 * kMegabyte);
+}
+
+TEST(DiskRoom, TheBuildTakesAFloorOrAMultipleOfTheGameAndTheCompilersTheirShare) {
+  EXPECT_EQ(room_to_build(0), 64 * kMegabyte);
+  EXPECT_EQ(room_to_build(2 * kMegabyte), 64 * kMegabyte);
+  EXPECT_EQ(room_to_build(10 * kMegabyte), 320 * kMegabyte);
+  EXPECT_EQ(room_for_temporary_files(0), 16 * kMegabyte);
+  EXPECT_EQ(room_for_temporary_files(16), 256 * kMegabyte);
+}
+
+TEST(DiskRoom, NeedsOnOneDriveAddUp) {
+  const std::vector<RoomNeed> needs = {{"C:\\Games\\V", 100, "a"}, {"D:\\Temp", 20, "b"}, {"C:\\Temp", 3, "c"}};
+  const std::vector<RoomNeed> merged = needs_by_drive(needs, {"C:\\", "D:\\", "C:\\"}, "a and c");
+  ASSERT_EQ(merged.size(), 2u);
+  EXPECT_EQ(merged[0].folder, "C:\\Games\\V");
+  EXPECT_EQ(merged[0].bytes, 103u);
+  EXPECT_STREQ(merged[0].what, "a and c");
+  EXPECT_EQ(merged[1].bytes, 20u);
+  EXPECT_STREQ(merged[1].what, "b");
+}
+
+// ---- through the launcher ----
+
+// A folder mounted by the host for one test and let go of at its end.
+struct HostMount {
+  std::string host;
+  HostMount(const std::string& folder, const std::string& how) : host(host_path(folder)) {
+    EXPECT_EQ(run_on_host(how + " '" + host + "'"), 0) << how << " " << host;
+  }
+  ~HostMount() { run_on_host("umount -l '" + host + "'"); }
+};
+
+// The box and the state of a start that was refused before any tool ran.
+void expect_refused_before_any_tool(const LauncherRun& run, const std::string& box, const std::string& base,
+                                    const std::vector<std::string>& tree_before) {
+  EXPECT_EQ(run.exit_code, 1) << run.screen;
+  EXPECT_EQ(run.box_text, box);
+  EXPECT_TRUE(tool_starts(base).empty());
+  // The game's files as they were: only the launcher's own lock and log are new.
+  std::vector<std::string> after = tree_names(base);
+  for (const char* own : {"build\\", "build\\build_log.txt", "build\\setup.lock"}) {
+    const auto at = std::find(after.begin(), after.end(), own);
+    if (at != after.end() && std::find(tree_before.begin(), tree_before.end(), own) == tree_before.end()) {
+      after.erase(at);
+    }
+  }
+  EXPECT_EQ(after, tree_before);
+}
+
+TEST(MachineLimits, AFolderThatMayNotBeWrittenSaysSoAndTheSameFilesBuildOnceItMay) {
+  const std::string base = make_install_folder("read-only folder \xC3\xBC");
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", game_entries()));
+  const std::string ipa = read_bytes(base + "\\game.ipa");
+  const std::vector<std::string> before = tree_names(base);
+  {
+    HostMount mount(base, "mount --bind '" + host_path(base) + "' '" + host_path(base) + "' && mount -o remount,bind,ro");
+    const LauncherRun run = run_launcher(base);
+    expect_refused_before_any_tool(run, formatted(kFolderNotWritable, base.c_str()), base, before);
+    EXPECT_FALSE(run.console_seen);
+    EXPECT_EQ(tree_names(base), before);
+  }
+  EXPECT_EQ(read_bytes(base + "\\game.ipa"), ipa);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_TRUE(wait_for_game(base).started);
+}
+
+TEST(MachineLimits, ABuiltGameInAFolderThatMayNotBeWrittenStillStarts) {
+  const std::string base = make_install_folder("read-only built \xC3\xBC");
+  place_built_game(base);
+  const std::vector<std::string> before = tree_names(base);
+  HostMount mount(base, "mount --bind '" + host_path(base) + "' '" + host_path(base) + "' && mount -o remount,bind,ro");
+  const LauncherRun run = run_launcher(base);
+  // The stand-in game cannot record its start in a read-only folder: a start
+  // that created it ends with 0 and shows nothing.
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_FALSE(run.box_seen) << run.box_text;
+  EXPECT_FALSE(run.console_seen);
+  EXPECT_EQ(tree_names(base), before);
+}
+
+// An install folder whose path has length characters (path_characters), the
+// blank and "ü" in it, below the harness's work area.
+std::string deep_install_folder(const std::string& name, std::size_t length) {
+  const std::string top = make_work_folder(name);
+  std::string base = top + "\\deep \xC3\xBC";
+  while (path_characters(base) + 60 < length) base += "\\" + std::string(50, 'd');
+  base += "\\" + std::string(length - path_characters(base) - 1, 'e');
+  EXPECT_EQ(path_characters(base), length);
+  return make_install_folder(base.substr(top.size() - name.size()));
+}
+
+TEST(MachineLimits, APathTooLongForWindowsIsSaidBeforeItIsFormed) {
+  // The stand-in kit fits install folders of up to 215 characters.
+  const std::size_t kit_most = kLongestFilePath - 44;
+  struct Case {
+    const char* name;
+    std::size_t base_length;
+    std::size_t file_suffix;  // of the .ipa's longest entry below the install folder; 0 for none
+    bool builds;
+    std::size_t most;
+  } cases[] = {
+      {"kit too deep", kit_most + 1, 0, false, kit_most},
+      {"entry at the limit", 200, kLongestFilePath - 200, true, 0},
+      {"entry past the limit", 200, kLongestFilePath - 199, false, 199},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = deep_install_folder(c.name, c.base_length);
+    std::vector<IpaEntry> entries = game_entries();
+    if (c.file_suffix) {
+      // \vorn.app\ and the name
+      entries.push_back({std::string("Payload/vorn.app/") + std::string(c.file_suffix - 10, 'n'), "long"});
+    }
+    ASSERT_TRUE(write_ipa(base + "\\game.ipa", entries));
+    const std::vector<std::string> before = tree_names(base);
+    const LauncherRun run = run_launcher(base);
+    if (c.builds) {
+      EXPECT_EQ(run.exit_code, 0) << run.screen << run.box_text;
+      EXPECT_TRUE(wait_for_game(base).started);
+      continue;
+    }
+    const std::string message = formatted(kPathTooLong, base.c_str(), c.base_length, c.most);
+    // Found before the build when the build's own files would not fit: no log then.
+    const bool before_the_log = c.file_suffix == 0;
+    expect_refused_before_any_tool(run, before_the_log ? message : failure_box(base, message), base, before);
+    if (!before_the_log) {
+      EXPECT_NE(build_log(base).find(with_crlf("ERROR: " + message)), std::string::npos);
+    }
+  }
+}
+
+// Game data that deflates some 20 to 1, as no real game's does better and
+// well within what the extraction believes of a deflated entry.
+std::string game_data_of(std::size_t bytes) {
+  std::string data;
+  data.reserve(bytes);
+  char line[64];
+  for (unsigned n = 0; data.size() < bytes; ++n) {
+    for (int i = 0; i < 8; ++i) data.append(line, static_cast<std::size_t>(snprintf(line, sizeof line, "%07x", n)));
+    data += '\n';
+  }
+  data.resize(bytes);
+  return data;
+}
+
+TEST(MachineLimits, ADiskTooSmallForTheGameDataSaysHowMuchAndBuildsOnceThereIsRoom) {
+  const std::string base = make_work_folder("small disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=8m tmpfs");
+  make_install_folder("small disk \xC3\xBC");
+  std::vector<IpaEntry> entries = game_entries();
+  entries.push_back({"Payload/vorn.app/data.pak", game_data_of(24 * kMegabyte)});
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", entries));
+  const std::vector<std::string> before = tree_names(base);
+  const DiskSpace space = disk_space_of(base);
+  ASSERT_TRUE(space.known);
+  const LauncherRun run = run_launcher(base);
+  // 24 MiB, four small files, the log: 26 MB; the log's few bytes free no megabyte.
+  const std::string message = formatted(kNoRoom, space.drive.c_str(), kRoomForGameData, 26ull, space.free_bytes / kMegabyte);
+  expect_refused_before_any_tool(run, failure_box(base, message), base, before);
+  EXPECT_FALSE(path_exists(base + "\\build\\extracting.txt"));
+
+  ASSERT_EQ(run_on_host("mount -o remount,size=400m '" + mount.host + "'"), 0);
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(read_bytes(base + "\\vorn.app\\data.pak").size(), 24 * kMegabyte);
+}
+
+TEST(MachineLimits, AFileOfTheGameThatRunsOutOfRoomSaysTheDiskIsFullAndTheNextStartExtractsWhole) {
+  const std::string base = make_work_folder("full disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=16m tmpfs");
+  make_install_folder("full disk \xC3\xBC");
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", game_entries()));
+  // Room in bytes, but names for no more than the build folder, its lock, log
+  // and marker, and vorn.app: the first file of the game finds the disk full.
+  ASSERT_EQ(run_on_host("mount -o remount,nr_inodes=$(( $(df --output=iused '" + mount.host + "' | tail -1) + 5 )) '" +
+                        mount.host + "'"),
+            0);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.box_text, failure_box(base, formatted(kDiskFull, disk_space_of(base).drive.c_str())));
+  EXPECT_TRUE(on_screen(run, "  no room left on the disk for Payload/vorn.app/")) << run.screen;
+  EXPECT_FALSE(on_screen(run, "failed to extract"));
+  EXPECT_TRUE(tool_starts(base).empty());
+
+  ASSERT_EQ(run_on_host("mount -o remount,nr_inodes=100000,size=400m '" + mount.host + "'"), 0);
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(on_screen(again, "  the last extraction did not finish; extracting again")) << again.screen;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(tree_names(base + "\\vorn.app"), (std::vector<std::string>{"Info.plist", "Sub\\", "Sub\\x.png", "vorn"}));
+}
+
+TEST(MachineLimits, ADiskTooSmallForTheBuildIsSaidBeforeStepThree) {
+  const std::string base = make_work_folder("small build disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=40m tmpfs");
+  make_install_folder("small build disk \xC3\xBC");
+  place_game_binary(base);
+  const std::vector<std::string> before = tree_names(base);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.box_text.find("There is not enough room on the drive "), std::string::npos) << run.box_text;
+  EXPECT_NE(run.box_text.find(" MB are needed and "), std::string::npos) << run.box_text;
+  EXPECT_TRUE(tool_starts(base).empty());
+  EXPECT_FALSE(on_screen(run, "Step 3/5"));
+}
+
+TEST(MachineLimits, WhatAnEarlierBuildLeftInItsFoldersCountsAsRoomForTheBuild) {
+  const std::string base = make_work_folder("leftovers disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=100m tmpfs");
+  make_install_folder("leftovers disk \xC3\xBC");
+  place_game_binary(base);
+  // Less than the build's 64 MiB free beside them; the steps delete them first.
+  write_bytes(base + "\\build\\obj\\core.o", std::string(40 * kMegabyte, 'o'));
+  write_bytes(base + "\\build\\gen\\lifted_a.cpp", std::string(20 * kMegabyte, 'g'));
+  ASSERT_LT(disk_space_of(base).free_bytes, 64 * kMegabyte);
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 0) << run.screen << run.box_text;
+  EXPECT_TRUE(wait_for_game(base).started);
+}
+
+TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartBuildsWhole) {
+  const std::string base = make_work_folder("filling disk \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=100m tmpfs");
+  make_install_folder("filling disk \xC3\xBC");
+  place_game_binary(base);
+  // Room for the launcher's check, none for this object.
+  set_script(base, {"g++.exe\t\\core.cpp\"\twrite=build\\obj\\core.o:150000000"});
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1) << run.screen;
+  EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
+
+  ASSERT_EQ(run_on_host("mount -o remount,size=400m '" + mount.host + "'"), 0);
+  write_bytes(base + "\\harness-journal.txt", "");
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(compile_starts(base).size(), 10u);
+  EXPECT_FALSE(link_start(base).args.empty());
+}
+
+}  // namespace
