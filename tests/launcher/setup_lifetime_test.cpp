@@ -398,6 +398,36 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
                                                          quoted_game(through_link) + " --later"}));
 }
 
+// ---- A lock file that another program holds.
+
+// A backup or sync tool holds build\setup.lock without sharing for the whole
+// start: no start holds the lock, so the start gives way to none. A built game
+// starts at once; a first launch builds the game and starts it.
+TEST(LockFileHeldByAnotherProgram, NeitherPathEndsSilently) {
+  for (const bool built : {true, false}) {
+    SCOPED_TRACE(built ? "built" : "first launch");
+    const std::string base = make_install_folder(std::string("lock file unshared, ") + (built ? "built" : "first") +
+                                                 " \xC3\xBC");
+    if (built) {
+      place_built_game(base);
+    } else {
+      place_game_binary(base);
+      make_dirs(base + "\\build");
+    }
+    HANDLE other = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const LauncherRun run = run_launcher(base, {"--held"});
+    CloseHandle(other);
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    EXPECT_EQ(run.console_seen, !built) << run.screen;
+    EXPECT_FALSE(run.box_seen) << run.box_text;
+    ASSERT_TRUE(wait_for_game(base).started);
+    EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --held"});
+    if (!built) expect_one_whole_log(base);
+  }
+}
+
 // ---- Interrupted.
 
 // Every compile job stays running until the harness ends it or the test is over.
