@@ -4,7 +4,7 @@
 // The tools of a build end with the launcher, however it ends: they run in a
 // job whose processes the system ends when the launcher's handle to it closes,
 // that is when the launcher ends. Their own children join it too. The game
-// does not: it leaves the job, or the job lets go of it, before it starts.
+// does not: it breaks away from it.
 
 // How a tool is created so that it runs in the tools' job from its first
 // instruction on.
@@ -28,10 +28,9 @@ ToolCreation tool_creation();
 // A tool created with creation.flags, in the tools' job and running.
 void start_in_tools_job(const PROCESS_INFORMATION& tool, const ToolCreation& creation);
 
-// Whether this launcher made the tools' job: false on the fast path, where no
-// tool ran and the game starts as from no job at all.
-bool tools_job_made();
-
-// Clears the job's tie to its processes: from then on they outlive the
-// launcher. Whether it was cleared.
-bool clear_tools_job_tie();
+// The creation flag of the game after a build: CREATE_BREAKAWAY_FROM_JOB where
+// the launcher joined the tools' job. That job is then its immediate job, and
+// it lets every child break away, so no job refuses the game its breakaway.
+// None where the launcher is outside the tools' job (none made on the fast
+// path, or its join refused): the game is then created outside it, as on the fast path.
+DWORD game_creation_flags();

@@ -560,26 +560,24 @@ INSTANTIATE_TEST_SUITE_P(Launcher, GameAfterABuild, testing::Bool(), [](const te
   return std::string(info.param ? "InAJob" : "Alone");
 });
 
-// Where the tools' job can neither let the game break away nor let go of it,
-// the launcher waits for the game instead of ending it: the game plays to its
-// end, and only then does the launcher end.
-TEST(GameAfterABuild, TiedToTheJobIsWaitedForAndPlaysToItsEnd) {
-  const std::string base = make_install_folder("game tied ü");
-  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\tie_kept_launcher.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(),
-                        FALSE));
+// A start of the game after a build that an antivirus refuses once with access
+// denied is tried again as it was: still breaking away from the tools' job,
+// which allows it, so the game plays on once the launcher has ended.
+TEST(GameAfterABuild, AStartDeniedOnceIsTriedAgainAndStillBreaksAway) {
+  const std::string base = make_install_folder("game denied once \xC3\xBC");
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\denied_once_launcher.exe").c_str(),
+                        (base + "\\VornRuckwall.exe").c_str(), FALSE));
   place_built_game(base);
-  RunOptions options;
-  options.tail = "live-ms=" + std::to_string(kGameMs);
-  LauncherStart start = start_launcher(base, options);
+  const LauncherRun run = run_launcher(base, {"live-ms=" + std::to_string(kGameMs)});
+  const bool ended_before_the_game = !path_exists(base + "\\game-ended.txt");
   const GameStart game = wait_for_game(base);
-  const bool waited = !launcher_ended_within(start, kGameMs / 2);
-  const LauncherRun run = finish_launcher(start);
-  const bool game_ended_first = path_exists(base + "\\game-ended.txt");
-  ASSERT_TRUE(game.started);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.box_seen) << run.box_text;
-  EXPECT_TRUE(waited) << "the launcher ended while the game it would end played";
-  EXPECT_TRUE(game_ended_first) << "the game was ended with the launcher";
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(read_bytes(base + "\\game-start-flags.txt"), "breakaway\nbreakaway\n");
+  EXPECT_FALSE(game.in_job) << "the game started inside the tools' job";
+  EXPECT_TRUE(ended_before_the_game) << "the launcher waited for the game";
+  EXPECT_TRUE(game_ended_within(base, kGameMs + 10000)) << "the game was ended with the launcher";
 }
 
 }  // namespace
