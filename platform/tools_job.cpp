@@ -30,6 +30,10 @@ struct ToolsJob {
   ToolCreation creation;
 };
 
+static OwnJobCalls own_job = {AssignProcessToJobObject, own_job_limits};
+
+void use_own_job_calls(const OwnJobCalls& calls) { own_job = calls; }
+
 // Made without security attributes, so no child inherits the handle: the
 // children are started with handle inheritance on, and an inherited handle
 // would keep the job, and so every tool, alive after the launcher has ended.
@@ -43,8 +47,8 @@ static ToolsJob make_job() {
   }
   // The launcher joins too, so that every later child is in the job from its
   // creation on, with no window between its creation and its joining.
-  const bool joined = AssignProcessToJobObject(job, GetCurrentProcess());
-  return {job, joined, tool_creation_for(joined, joined ? 0 : own_job_limits())};
+  const bool joined = own_job.join(job, GetCurrentProcess());
+  return {job, joined, tool_creation_for(joined, joined ? 0 : own_job.limits())};
 }
 
 // Never closed: the job lives exactly as long as the launcher.

@@ -34,3 +34,13 @@ void start_in_tools_job(const PROCESS_INFORMATION& tool, const ToolCreation& cre
 // None where the launcher is outside the tools' job (none made on the fast
 // path, or its join refused): the game is then created outside it, as on the fast path.
 DWORD game_creation_flags();
+
+// The launcher's own join of its tools' job, and the limits of the job it was
+// started in (0 outside any job): the system's calls, or a test's stand-ins for
+// a system without nested jobs, which refuses the join to a launcher that runs
+// in a job already. (Wine reads every job's limits as 0.)
+struct OwnJobCalls {
+  BOOL(WINAPI* join)(HANDLE job, HANDLE process);
+  DWORD (*limits)();
+};
+void use_own_job_calls(const OwnJobCalls& calls);

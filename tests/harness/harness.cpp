@@ -236,8 +236,13 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   start.process = launcher.hProcess;
   start.pid = launcher.dwProcessId;
   if (options.in_job) {
-    // No limits: the job only holds the launcher and everything it starts.
+    // It holds the launcher and everything it starts, with the limits asked for.
     start.job = CreateJobObjectA(nullptr, nullptr);
+    if (options.job_limits) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+      limits.BasicLimitInformation.LimitFlags = options.job_limits;
+      SetInformationJobObject(start.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     AssignProcessToJobObject(start.job, launcher.hProcess);
   }
 

@@ -467,6 +467,10 @@ struct Interruption {
   const char* name;
   bool in_job;  // the launcher itself runs in a job, so its own job is one inside that
   std::function<bool(const LauncherStart& start)> act;
+  // A test-only build of the launcher in the real one's place, and the limits
+  // of the job it runs in; none: the launcher itself.
+  const char* launcher = nullptr;
+  unsigned long job_limits = 0;
 };
 
 bool end_from_outside(const LauncherStart& start) {
@@ -481,11 +485,16 @@ class InterruptedSetup : public testing::TestWithParam<Interruption> {};
 TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   const Interruption& c = GetParam();
   const std::string base = make_install_folder(std::string("interrupted ") + c.name + " ü");
+  if (c.launcher) {
+    ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\" + c.launcher).c_str(), (base + "\\VornRuckwall.exe").c_str(),
+                          FALSE));
+  }
   place_game_binary(base);
   set_script(base, {kHeldCompilers});
   RunOptions options;
   options.tail = "--first";
   options.in_job = c.in_job;
+  options.job_limits = c.job_limits;
   LauncherStart first = start_launcher(base, options);
   ASSERT_TRUE(first.process);
   // All started, so the launcher waits for them: under Wine a launcher ended while it
@@ -504,7 +513,8 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   EXPECT_TRUE(left.empty()) << pids(left);
 
   set_script(base, {});
-  const LauncherRun second = run_launcher(base, {"--second"});
+  options.tail = "--second";
+  const LauncherRun second = run_launcher(base, options);
   EXPECT_EQ(second.exit_code, 0) << second.screen;
   EXPECT_FALSE(second.box_seen) << second.box_text;
   const GameStart game = wait_for_game(base);
@@ -522,7 +532,12 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"CtrlCTyped", false,
                      [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::key_ctrl_c); }},
         Interruption{"EndedFromOutside", false, end_from_outside},
-        Interruption{"EndedFromOutsideInAJob", true, end_from_outside}),
+        Interruption{"EndedFromOutsideInAJob", true, end_from_outside},
+        // Windows 7: the launcher's own join refused, in a job that lets children
+        // break away, so each tool is created out of it, suspended, put into the
+        // tools' job and resumed.
+        Interruption{"EndedFromOutsideWithoutNestedJobs", true, end_from_outside, "refused_join_launcher.exe",
+                     JOB_OBJECT_LIMIT_BREAKAWAY_OK}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
 
 // ---- The game outlives the launcher.
