@@ -15,7 +15,10 @@
 //   sleep=MS      wait
 //   write=PATH:N  a file of N bytes, PATH relative to the current folder
 //   write-o       a small file at the argument after -o
-//   copy-o=PATH   a copy of PATH at the argument after -o
+//   copy-o=PATH   a copy of PATH at the argument after -o; where it cannot be
+//                 written (as Windows refuses to write over a read-only or hidden
+//                 file), a line on standard error and exit code 1, as a linker's
+//   readonly-o    makes the file at the argument after -o read-only
 //   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
 //   signal=NAME   set the named event "vorn-harness-NAME" (the test waits for it)
 //   await=NAME    wait until the test sets the named event "vorn-harness-NAME" (60 s at most)
@@ -253,7 +256,16 @@ int main(int argc, char** argv) {
     } else if (key == "write-o") {
       harness_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {
-      CopyFileA(value.c_str(), output.c_str(), FALSE);
+      // Windows' CopyFile refuses a read-only or hidden file in the way; Wine's, run by root, does not.
+      const DWORD there = GetFileAttributesA(output.c_str());
+      const bool refused =
+          there != INVALID_FILE_ATTRIBUTES && (there & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0;
+      if (refused || !CopyFileA(value.c_str(), output.c_str(), FALSE)) {
+        write_handle(GetStdHandle(STD_ERROR_HANDLE), "cannot open output file " + output + "\n");
+        exit_code = 1;
+      }
+    } else if (key == "readonly-o") {
+      SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY);
     } else if (key == "half-o") {
       write_half(value, output);
     } else if (key == "signal") {

@@ -170,4 +170,46 @@ TEST(Stamp, AStampThatCannotBeDeletedStopsTheStepBeforeItWritesAnything) {
   }
 }
 
+// A read-only vorn.exe (restored from a backup, copied from a disc) is the
+// launcher's own: --rebuild deletes it, which Windows and Wine refuse as it stands.
+TEST(ReadOnlyGame, ARebuildDeletesIt) {
+  const std::string base = make_install_folder("read-only game, rebuild \xC3\xBC");
+  place_built_game(base);
+  ASSERT_TRUE(SetFileAttributesA((base + "\\vorn.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+  set_script(base, {"windres.exe\t*\texit=1"});
+  const LauncherRun run = run_launcher(base, {"--rebuild"});
+  EXPECT_EQ(run.box_text, failure_box(base, "embedding manifest failed."));
+  EXPECT_FALSE(path_exists(base + "\\vorn.exe")) << "--rebuild left the old game";
+}
+
+// The link writes over a read-only vorn.exe, which Windows refuses to replace as
+// it stands (the stand-in link refuses it too); and a vorn.exe that comes out
+// of the link read-only is flushed before the stamp, which Windows opens for
+// writing only once it is plain. Wine, run as root, writes over a read-only
+// file, so the second shows in what is left: a plain vorn.exe.
+TEST(ReadOnlyGame, TheLinkReplacesItAndTheFlushBeforeTheStampReachesIt) {
+  const struct {
+    const char* name;
+    bool old_game_read_only;
+    const char* link_extra;
+  } cases[] = {{"old game read-only", true, ""}, {"linked read-only", false, "\treadonly-o"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = make_install_folder(std::string("read-only game, ") + c.name + " \xC3\xBC");
+    place_game_binary(base);
+    const std::string game = base + "\\vorn.exe";
+    if (c.old_game_read_only) {
+      write_bytes(game, "old game");
+      ASSERT_TRUE(SetFileAttributesA(game.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    set_script(base, {std::string("g++.exe\tvorn.exe\tcopy-o=harness-game.exe") + c.link_extra});
+    const LauncherRun run = run_launcher(base, {"read-only"});
+    EXPECT_FALSE(run.box_seen) << run.box_text;
+    expect_game_started(base, run, "read-only");
+    EXPECT_EQ(read_bytes(game), read_bytes(base + "\\harness-game.exe"));
+    EXPECT_EQ(GetFileAttributesA(game.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
+  }
+}
+
 }  // namespace
