@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
 #include "platform/files.h"
 
@@ -24,7 +25,11 @@ void write_stamp(const Workspace& ws) {
   const std::string game = base_dir + "\\vorn.exe";
   // Read-only, it is still the launcher's own: Windows opens it for the flush only once it is plain.
   clear_file_attributes(game);
-  if (!flush_to_disk(game)) return;
+  if (!flush_to_disk(game)) {
+    // One that is not there (deleted by --rebuild before a stamp is written back) has nothing to tell.
+    if (path_exists(game)) report(kGameNotFlushed, game.c_str());
+    return;
+  }
   if (!write_file_to_disk(stamp_path(ws), stamp_prefix() + "\r\n")) DeleteFileA(stamp_path(ws).c_str());
 }
 

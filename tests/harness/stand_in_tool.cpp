@@ -19,6 +19,8 @@
 //                 written (as Windows refuses to write over a read-only or hidden
 //                 file), a line on standard error and exit code 1, as a linker's
 //   readonly-o    makes the file at the argument after -o read-only
+//   hold-o-until=NAME  leave a process behind that holds the file at the argument
+//                 after -o open without sharing until the test sets "vorn-harness-NAME"
 //   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
 //   signal=NAME   set the named event "vorn-harness-NAME" (the test waits for it)
 //   await=NAME    wait until the test sets the named event "vorn-harness-NAME" (60 s at most)
@@ -164,6 +166,17 @@ static void leave_holder(const std::string& option) {
   }
 }
 
+// Leaves a holder of the file at path, opened without sharing, as an antivirus
+// that scans a new executable holds it: the holder inherits the handle.
+static void hold_until(const std::string& path, const std::string& event) {
+  SECURITY_ATTRIBUTES inheritable = {};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  leave_holder(kHoldUntilOption + event);
+  CloseHandle(file);
+}
+
 // What a friendlier tool than the real ones would do: leave the console and wait
 // until nothing else holds the output (under Wine the console host keeps it a
 // moment), so that the runner finds the log free the moment the tool has ended.
@@ -266,6 +279,8 @@ int main(int argc, char** argv) {
       }
     } else if (key == "readonly-o") {
       SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY);
+    } else if (key == "hold-o-until") {
+      hold_until(output, value);
     } else if (key == "half-o") {
       write_half(value, output);
     } else if (key == "signal") {

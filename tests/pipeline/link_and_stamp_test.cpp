@@ -212,4 +212,39 @@ TEST(ReadOnlyGame, TheLinkReplacesItAndTheFlushBeforeTheStampReachesIt) {
   }
 }
 
+// A vorn.exe that an antivirus holds without sharing from the link on, past
+// every wait, cannot be flushed: it gets no stamp, the log says why, and the
+// game cannot start. Once it is let go, the next start builds again.
+TEST(Stamp, AGameThatCannotBeFlushedGetsNoStampAndTheLogSaysSo) {
+  const std::string base = make_install_folder("game not flushed \xC3\xBC");
+  place_game_binary(base);
+  const std::string held = "game-held-" + std::to_string(GetCurrentProcessId());
+  HANDLE let_go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + held).c_str());
+  set_script(base, {"g++.exe\tvorn.exe\tcopy-o=harness-game.exe\thold-o-until=" + held});
+  const LauncherRun run = run_launcher(base);
+  SetEvent(let_go);
+  CloseHandle(let_go);
+  const std::string line = "  cannot flush " + base + "\\vorn.exe to the disk; the next start builds the game again";
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.box_text, "Could not start vorn.exe.");
+  EXPECT_TRUE(on_screen(run, line)) << run.screen;
+  EXPECT_EQ(count_of(build_log(base), line + "\r\n"), 1u) << build_log(base);
+  EXPECT_FALSE(path_exists(base + "\\build\\stamp.txt"));
+
+  set_script(base, {});
+  // The holder ends a moment after it is let go.
+  for (int waited = 0; waited < 10000; waited += 20) {
+    HANDLE alone = CreateFileA((base + "\\vorn.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (alone != INVALID_HANDLE_VALUE) {
+      CloseHandle(alone);
+      break;
+    }
+    Sleep(20);
+  }
+  const LauncherRun next = run_launcher(base, {"again"});
+  EXPECT_TRUE(next.console_seen) << "no stamp, so the next start builds";
+  expect_game_started(base, next, "again");
+  EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
+}
+
 }  // namespace
