@@ -10,6 +10,9 @@
 // Actions, run in order:
 //   exit=N        exit code (decimal or 0x hex; 0xC0000005 reads as a crash)
 //   out=TEXT      to standard output; err=TEXT to standard error (\n \r \t \\ \xHH)
+//   out-attributes  the attributes of the file that standard output writes into,
+//                 to standard output: "output: plain\n", or the ones of
+//                 "read-only hidden system" it has, as in "output: read-only\n"
 //   outfill=N     N bytes of numbered lines to standard output
 //   outfillcrlf=N the same with CR LF line ends, as a text-mode C runtime writes them
 //   sleep=MS      wait
@@ -166,6 +169,17 @@ static void leave_holder(const std::string& option) {
   }
 }
 
+// The read-only, hidden and system attributes of the file behind standard output.
+static std::string output_attributes() {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return "unknown";
+  std::string names;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) names += " read-only";
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) names += " hidden";
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) names += " system";
+  return names.empty() ? "plain" : names.substr(1);
+}
+
 // Leaves a holder of the file at path, opened without sharing, as an antivirus
 // that scans a new executable holds it: the holder inherits the handle.
 static void hold_until(const std::string& path, const std::string& event) {
@@ -257,6 +271,8 @@ int main(int argc, char** argv) {
       write_handle(GetStdHandle(STD_OUTPUT_HANDLE), harness_unescape(value));
     } else if (key == "err") {
       write_handle(GetStdHandle(STD_ERROR_HANDLE), harness_unescape(value));
+    } else if (key == "out-attributes") {
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), "output: " + output_attributes() + "\n");
     } else if (key == "outfill") {
       write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\n"));
     } else if (key == "outfillcrlf") {

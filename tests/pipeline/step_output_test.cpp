@@ -252,4 +252,28 @@ TEST(StepOutput, AStepLogThatNoWaitCanFreeIsNotWaitedFor) {
   }
 }
 
+// A read-only or hidden step log is made plain before the step's tool gets it,
+// as Windows, which refuses to write such a file anew, needs it. Wine, run as
+// root, writes it anyway, and the build's delete clears it after, so the tool
+// tells what it writes into.
+TEST(StepOutput, AReadOnlyOrHiddenStepLogIsPlainWhenTheStepWritesIt) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {{"read-only", FILE_ATTRIBUTE_READONLY}, {"hidden", FILE_ATTRIBUTE_HIDDEN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = make_install_folder(std::string("step log plain, ") + c.name + " \xC3\xBC");
+    place_game_binary(base);
+    set_script(base, printing_script("\tout-attributes"));
+    const std::string step_log = base + "\\build\\step.log";
+    write_bytes(step_log, "left behind\n");
+    ASSERT_TRUE(SetFileAttributesA(step_log.c_str(), c.attributes));
+    const LauncherRun run = run_launcher(base);
+    SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(run.exit_code, 0) << run.screen;
+    expect_under_its_echo(base, kEmit, {kEmit.text, "output: plain"});
+  }
+}
+
 }  // namespace
