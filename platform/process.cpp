@@ -63,7 +63,8 @@ struct ChildLogFile {
 
 // Creates the log at path, waiting a moment while something may still hold it.
 // Past the wait, or at once when the path cannot be created for another reason
-// (a folder in its place), the first other name that can be created is used.
+// (a folder in its place), the first other name that can be created is used,
+// each waited for the same way.
 static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
   ChildLogFile log{INVALID_HANDLE_VALUE, path};
@@ -74,10 +75,16 @@ static ChildLogFile create_log_file(const std::string& path) {
     return log;
   }
   log.held = may_be_held(path, GetLastError());
+  // An other name is the launcher's own too, and an earlier step's tool may
+  // still hold it as that step's log: waited for as the name asked for, within
+  // one more wait for all of them.
+  const unsigned long long deadline = held_file_deadline();
   for (int n = 1; n <= kOtherNames; ++n) {
     log.path = other_log_path(path, n);
-    log.handle = create_file_for_child(log.path);
-    if (log.handle != INVALID_HANDLE_VALUE) return log;
+    if (retry_while_held(log.path, [&] { return (log.handle = create_file_for_child(log.path)) != INVALID_HANDLE_VALUE; },
+                         deadline)) {
+      return log;
+    }
   }
   return ChildLogFile{INVALID_HANDLE_VALUE, path};
 }
