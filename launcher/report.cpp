@@ -5,6 +5,7 @@
 
 #include "launcher/error_box.h"
 #include "launcher/install_folder.h"
+#include "platform/process.h"
 
 FILE* BuildLog = nullptr;
 
@@ -32,6 +33,9 @@ void fail_with_details(const std::string& message) {
   report("\nERROR: %s\n", message.c_str());
   // The console stays open behind the box, with the error on screen.
   show_error_box(failure_box_text(message));
+  // A log held past the waits is the launcher's own all the same, and is
+  // tried once more when the player has closed the box.
+  delete_logs_left_behind();
   // The normal exit flushes and closes every stream, BuildLog among them.
   std::exit(1);
 }

@@ -143,6 +143,14 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   return child;
 }
 
+// Every log whose one delete in wait_logged failed, in this run.
+static std::vector<std::string>& logs_left_behind() {
+  static std::vector<std::string> logs;
+  return logs;
+}
+
+void delete_logs_left_behind() { delete_when_free(logs_left_behind()); }
+
 int wait_logged(LoggedProcess& child) {
   if (!child.process.handle) return 1;
   WaitForSingleObject(child.process.handle, INFINITE);
@@ -156,6 +164,7 @@ int wait_logged(LoggedProcess& child) {
     fflush(BuildLog);
   }
   child.log_left_behind = !DeleteFileA(child.log_path.c_str());
+  if (child.log_left_behind) logs_left_behind().push_back(child.log_path);
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);
