@@ -335,16 +335,11 @@ std::string link_above(const std::string& base) {
   return host_path(parent_of(parent_of(base))) + "/spelled twice link ü";
 }
 
-// Starts base's launcher by its host path through link_above(base), as
-// `wine /host/path/VornRuckwall.exe` does, after making the link. A host program
-// runs detached, with no handle to wait on: its exit code goes into code_file.
-bool start_through_link(const std::string& base, const std::string& tail, const std::string& code_file) {
+// Starts a shell script on the host. A host program runs detached, with no
+// handle to wait on: the script's last exit code goes into code_file.
+bool start_host_script(const std::string& script, const std::string& code_file) {
   DeleteFileA(code_file.c_str());
-  const std::string folder = base.substr(base.rfind('\\') + 1);
-  const std::string script = "ln -sfn '" + host_path(parent_of(base)) + "' '" + link_above(base) + "' && wine '" +
-                             link_above(base) + "/" + folder + "/VornRuckwall.exe' " + tail +
-                             " </dev/null >/dev/null 2>&1; echo $? >'" + host_path(code_file) + "'";
-  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "\"";
+  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "; echo $? >'" + host_path(code_file) + "'\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
@@ -356,9 +351,20 @@ bool start_through_link(const std::string& base, const std::string& tail, const 
   return true;
 }
 
-// The exit code that start_through_link wrote, as text; empty when none came
+// Starts base's launcher by its host path through link_above(base), as
+// `wine /host/path/VornRuckwall.exe` does, after making the link; its exit code
+// goes into code_file.
+bool start_through_link(const std::string& base, const std::string& tail, const std::string& code_file) {
+  const std::string folder = base.substr(base.rfind('\\') + 1);
+  return start_host_script("ln -sfn '" + host_path(parent_of(base)) + "' '" + link_above(base) + "' && wine '" +
+                               link_above(base) + "/" + folder + "/VornRuckwall.exe' " + tail +
+                               " </dev/null >/dev/null 2>&1",
+                           code_file);
+}
+
+// The exit code that start_host_script wrote, as text; empty when none came
 // within 30 s (a box waits for the player, so a start that shows one never ends).
-std::string exit_code_through_link(const std::string& code_file) {
+std::string host_script_exit_code(const std::string& code_file) {
   std::string code;
   for (int waited = 0; (code = read_bytes(code_file)).empty() && waited < 30000; waited += 50) Sleep(50);
   return code;
@@ -377,7 +383,7 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
   LauncherStart first = start_launcher(base, {"--first"});
   const bool building = wait_for_tool(base);
   const bool started = building && start_through_link(base, "--second", code_file);
-  const std::string second_code = started ? exit_code_through_link(code_file) : "";
+  const std::string second_code = started ? host_script_exit_code(code_file) : "";
   press_ok_in_stray_boxes(first.pid);
   SetEvent(second_ended);
   const LauncherRun first_run = finish_launcher(first);
@@ -390,7 +396,7 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
   // The link is another spelling to the launcher: a later start through it
   // names the game by the link.
   ASSERT_TRUE(start_through_link(base, "--later", code_file));
-  EXPECT_EQ(exit_code_through_link(code_file), "0\n");
+  EXPECT_EQ(host_script_exit_code(code_file), "0\n");
   const std::string through_link = windows_path(link_above(base) + "/game ü");
   ASSERT_FALSE(through_link.empty());
   for (int waited = 0; game_starts(base).size() < 2 && waited < 15000; waited += 20) Sleep(20);
@@ -426,6 +432,40 @@ TEST(LockFileHeldByAnotherProgram, NeitherPathEndsSilently) {
     EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --held"});
     if (!built) expect_one_whole_log(base);
   }
+}
+
+// build\ on a read-only mount, with the lock file in it, as in a folder where
+// the player may not write (a read-only mount stops root too): the lock file
+// can be opened for reading only. A built game starts at once; a forced build
+// does not end silently either: its box says what failed.
+TEST(LockFileOnAReadOnlyMount, ABuiltGameStartsAndABuildSaysWhyItCannot) {
+  const std::string base = make_install_folder("lock read-only mount \xC3\xBC");
+  place_built_game(base);
+  write_bytes(setup_lock_path(base), "");
+  const std::string build = host_path(base + "\\build");
+  const std::string code_file = base + ".mount-exit-code";
+  const bool started = start_host_script(
+      "mount --bind '" + build + "' '" + build + "' && mount -o remount,bind,ro '" + build + "'", code_file);
+  const std::string mounted = started ? host_script_exit_code(code_file) : "";
+  LauncherRun fast, forced;
+  GameStart game;
+  if (mounted == "0\n") {
+    fast = run_launcher(base, {"--fast"});
+    game = wait_for_game(base);
+    forced = run_launcher(base, {"--rebuild"});
+  }
+  // Undone whatever happened, so that the folder can go.
+  if (start_host_script("umount -l '" + build + "'", code_file)) host_script_exit_code(code_file);
+  ASSERT_EQ(mounted, "0\n") << "no read-only mount could be made";
+  EXPECT_EQ(fast.exit_code, 0);
+  EXPECT_FALSE(fast.console_seen) << fast.screen;
+  EXPECT_FALSE(fast.box_seen) << fast.box_text;
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(game.command_line, quoted_game(base) + " --fast");
+  EXPECT_EQ(forced.exit_code, 1) << forced.screen;
+  EXPECT_TRUE(forced.console_seen);
+  EXPECT_TRUE(forced.box_seen) << "the build ended without a word";
+  EXPECT_FALSE(forced.box_text.empty());
 }
 
 // ---- Interrupted.
