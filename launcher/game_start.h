@@ -8,10 +8,8 @@
 std::string game_command_line(const std::string& base, const std::string& game_args);
 
 // Starts vorn.exe; the process exit code (0, or 1 after the box). After a build
-// the game starts outside the tools' job, or inside it once clear_tie has
-// cleared the job's tie; where that fails too, the launcher waits for the game,
-// which would otherwise end with it. A start refused with a sharing violation,
-// or with access denied to a vorn.exe that is not read-only, is tried again
-// until kHeldFileWaitMs has passed. A test passes its own clear_tie and start.
-int start_game(const std::string& game_args, bool (*clear_tie)() = clear_tools_job_tie,
-               StartFunction start = CreateProcessA);
+// the game breaks away from the tools' job (game_creation_flags). A start
+// refused with a sharing violation, or with access denied to a vorn.exe that
+// is not read-only (an antivirus's, which holds a game just linked), is tried
+// again until kHeldFileWaitMs has passed. A test passes its own start.
+int start_game(const std::string& game_args, StartFunction start = CreateProcessA);

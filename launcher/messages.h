@@ -104,3 +104,7 @@ constexpr char kDiskFull[] =
 // Step 1's line when a file of the game could not be written for lack of room.
 // %s: the entry's name in the archive.
 constexpr char kDiskFullLine[] = "  no room left on the disk for %s\n";
+
+// vorn.exe, just linked, could not be made sure of on the disk (held past the
+// wait): it gets no stamp. The path of vorn.exe.
+constexpr char kGameNotFlushed[] = "  cannot flush %s to the disk; the next start builds the game again\n";

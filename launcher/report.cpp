@@ -6,6 +6,7 @@
 #include "launcher/error_box.h"
 #include "launcher/install_folder.h"
 #include "launcher/messages.h"
+#include "platform/process.h"
 
 FILE* BuildLog = nullptr;
 
@@ -56,6 +57,9 @@ void fail_with_details(const char* format, ...) {
   // The console stays open behind the box, with the error on screen.
   // A box never names a log that could not be opened: there is none to read.
   show_error_box(BuildLog ? failure_box_text(message) : message);
+  // A log held past the waits is the launcher's own all the same, and is
+  // tried once more when the player has closed the box.
+  delete_logs_left_behind();
   // The normal exit flushes and closes every stream, BuildLog among them.
   std::exit(1);
 }

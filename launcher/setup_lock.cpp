@@ -35,39 +35,39 @@ static void unlock_byte(HANDLE file) {
   UnlockFileEx(file, 0, 1, 0, &at);
 }
 
-// What a lock file that cannot be opened tells: one that is not there, and
-// cannot be made, no start holds; any other refusal (rights, sharing) is a hold.
-// A folder that cannot be written has no lock file to give, and the build says why.
-static bool refusal_is_hold(DWORD error) { return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND; }
-
-static bool is_read_only(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-}
+// The one refusal that means another start holds the lock: every start opens
+// the file shared for reading and writing, so only the locked byte keeps one
+// start from another. A file that cannot be opened at all is held by no start:
+// whatever keeps it closed (a program that holds it without sharing, write
+// protection, rights) keeps every start out alike.
+static bool held_by_another_start(DWORD lock_error) { return lock_error == ERROR_LOCK_VIOLATION; }
 
 SetupLock take_setup_lock(const std::string& base) {
   const std::string path = setup_lock_path(base);
-  HANDLE file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-  DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-  if (error == ERROR_ACCESS_DENIED && is_read_only(path)) {
-    // Read-only, as a copied install folder may be: the file is the launcher's own.
-    clear_file_attributes(path);
-    file = open_lock_file(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
-    error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-  }
-  if (error == ERROR_ACCESS_DENIED) {
-    // One that this start may read but not write (an elevated start's, in a
-    // folder where this one may not write) locks just as well; the build then
-    // says why it cannot write.
-    file = open_lock_file(path, GENERIC_READ, OPEN_EXISTING);
-    error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-  }
-  if (file == INVALID_HANDLE_VALUE) return {!refusal_is_hold(error), INVALID_HANDLE_VALUE};
+  // Read-only or hidden, as a copied install folder may leave it: the file is
+  // the launcher's own, and Windows would not open it for writing as it stands.
+  clear_file_attributes(path);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  const auto open = [&](DWORD access, DWORD disposition) {
+    file = open_lock_file(path, access, disposition);
+    return file != INVALID_HANDLE_VALUE;
+  };
+  // A program that holds the file without sharing (a backup or sync tool) is
+  // waited for as the logs are; a refusal that no wait changes ends the wait.
+  retry_while_held(
+      path, [&] { return open(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS) || GetLastError() != ERROR_SHARING_VIOLATION; },
+      held_file_deadline());
+  // One that this start may read but not write (an elevated start's, in a
+  // folder where this one may not write) locks just as well; the build then
+  // says why it cannot write.
+  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) open(GENERIC_READ, OPEN_EXISTING);
+  // No lock to be had, by this start or any other: it goes on without one.
+  if (file == INVALID_HANDLE_VALUE) return {true, INVALID_HANDLE_VALUE};
   if (!lock_byte(file)) {
-    error = GetLastError();
+    const DWORD error = GetLastError();
     CloseHandle(file);
     // A file system without byte-range locks has no lock to give.
-    return {error != ERROR_LOCK_VIOLATION, INVALID_HANDLE_VALUE};
+    return {!held_by_another_start(error), INVALID_HANDLE_VALUE};
   }
   // What an earlier holder told of its console is stale: that process is gone.
   SetEndOfFile(file);
@@ -76,9 +76,9 @@ SetupLock take_setup_lock(const std::string& base) {
 
 bool setup_lock_held(const std::string& base) {
   HANDLE file = open_lock_file(setup_lock_path(base), GENERIC_READ, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return refusal_is_hold(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return false;
   const bool locked = lock_byte(file);
-  const bool held = !locked && GetLastError() == ERROR_LOCK_VIOLATION;
+  const bool held = !locked && held_by_another_start(GetLastError());
   if (locked) unlock_byte(file);
   CloseHandle(file);
   return held;

@@ -21,13 +21,16 @@ struct SetupLock {
   HANDLE file = INVALID_HANDLE_VALUE;
 };
 
-// Takes the lock of base, whose build folder exists. Another start's lock, and
-// a lock file this start may not even read, is held; where no lock file can be
-// made at all, no start can hold one and this one goes on without it.
+// Takes the lock of base, whose build folder exists. Only another start's lock
+// is held. A lock file held without sharing by another program is waited for
+// as a held log is; where no lock file can be made, opened or locked (held past
+// the wait, write protection, rights), no start can hold the lock and this one
+// goes on without it.
 SetupLock take_setup_lock(const std::string& base);
 
 // Whether another start holds the lock of base: one look, no wait, nothing
-// created. For a start that found the build current.
+// created; a lock file that cannot be opened is held by none. For a start that
+// found the build current.
 bool setup_lock_held(const std::string& base);
 
 // For a later start: the console that this start, the lock's holder, shows.

@@ -49,7 +49,11 @@ int launch(std::string game_args, SetupLockTaker take_lock) {
   clear_file_attributes(build_log_path());
   BuildLog = fopen(build_log_path().c_str(), "w");
   report(kBanner, kLauncherVersion);
-  if (rebuild_requested) DeleteFileA((base_dir + "\\vorn.exe").c_str());
+  if (rebuild_requested) {
+    // Windows deletes no read-only file; a read-only vorn.exe is the launcher's own all the same.
+    clear_file_attributes(base_dir + "\\vorn.exe");
+    DeleteFileA((base_dir + "\\vorn.exe").c_str());
+  }
 
   build_game();
 

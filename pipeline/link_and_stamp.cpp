@@ -75,5 +75,8 @@ void link_game(const Workspace& ws, const CompileCommands& commands, const std::
   // Only now: a failed windres leaves the old game startable, while a link that
   // is cut off leaves no stamp to vouch for the vorn.exe it half wrote.
   if (!remove_stamp(ws)) fail_with_details(kStepFailed, kStepLinking);
+  // A read-only vorn.exe (restored from a backup, copied from a disc) is the
+  // launcher's own too: Windows lets the link replace it only once it is plain.
+  clear_file_attributes(base_dir + "\\vorn.exe");
   run_step(prepared_link_command(ws, commands, jobs), kStepLinking);
 }

@@ -22,7 +22,14 @@ bool stamp_file_is_current(const Workspace& ws) { return stamp_is_current(read_f
 void write_stamp(const Workspace& ws) {
   // NTFS journals the names and sizes of files, not their data: after a power
   // loss a stamp could stand beside a vorn.exe whose data never reached the disk.
-  if (!flush_to_disk(base_dir + "\\vorn.exe")) return;
+  const std::string game = base_dir + "\\vorn.exe";
+  // Read-only, it is still the launcher's own: Windows opens it for the flush only once it is plain.
+  clear_file_attributes(game);
+  if (!flush_to_disk(game)) {
+    // One that is not there (deleted by --rebuild before a stamp is written back) has nothing to tell.
+    if (path_exists(game)) report(kGameNotFlushed, game.c_str());
+    return;
+  }
   if (!write_file_to_disk(stamp_path(ws), stamp_prefix() + "\r\n")) DeleteFileA(stamp_path(ws).c_str());
 }
 

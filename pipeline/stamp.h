@@ -21,8 +21,8 @@ bool stamp_file_is_current(const Workspace& ws);
 
 // Writes the stamp, the prefix and a line end, once vorn.exe's data is on the
 // disk, and makes sure the stamp is on the disk too. A vorn.exe that cannot be
-// flushed gets no stamp, and one that cannot be written is not left half: the
-// next start only builds again.
+// flushed gets no stamp, after a line that says so, and a stamp that cannot be
+// written is not left half: the next start only builds again.
 void write_stamp(const Workspace& ws);
 
 // Deletes the stamp, waiting a moment while something holds it; true when no

@@ -78,7 +78,8 @@ struct ChildLogFile {
 
 // Creates the log at path, waiting a moment while something may still hold it.
 // Past the wait, or at once when the path cannot be created for another reason
-// (a folder in its place), the first other name that can be created is used.
+// (a folder in its place), the first other name that can be created is used,
+// each waited for the same way.
 static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
   ChildLogFile log{INVALID_HANDLE_VALUE, path};
@@ -89,10 +90,16 @@ static ChildLogFile create_log_file(const std::string& path) {
     return log;
   }
   log.held = may_be_held(path, GetLastError());
+  // An other name is the launcher's own too, and an earlier step's tool may
+  // still hold it as that step's log: waited for as the name asked for, within
+  // one more wait for all of them.
+  const unsigned long long deadline = held_file_deadline();
   for (int n = 1; n <= kOtherNames; ++n) {
     log.path = other_log_path(path, n);
-    log.handle = create_file_for_child(log.path);
-    if (log.handle != INVALID_HANDLE_VALUE) return log;
+    if (retry_while_held(log.path, [&] { return (log.handle = create_file_for_child(log.path)) != INVALID_HANDLE_VALUE; },
+                         deadline)) {
+      return log;
+    }
   }
   return ChildLogFile{INVALID_HANDLE_VALUE, path};
 }
@@ -151,6 +158,14 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   return child;
 }
 
+// Every log whose one delete in wait_logged failed, in this run.
+static std::vector<std::string>& logs_left_behind() {
+  static std::vector<std::string> logs;
+  return logs;
+}
+
+void delete_logs_left_behind() { delete_when_free(logs_left_behind()); }
+
 int wait_logged(LoggedProcess& child) {
   if (!child.process.handle) return 1;
   WaitForSingleObject(child.process.handle, INFINITE);
@@ -164,6 +179,7 @@ int wait_logged(LoggedProcess& child) {
     fflush(BuildLog);
   }
   child.log_left_behind = !DeleteFileA(child.log_path.c_str());
+  if (child.log_left_behind) logs_left_behind().push_back(child.log_path);
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);

@@ -55,6 +55,11 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
 // exit code (1 at once for a child that never started).
 int wait_logged(LoggedProcess& child);
 
+// Deletes every log that wait_logged left behind in this run and that is still
+// there, each retried while held, all within one kHeldFileWaitMs: what a
+// tool's leftover held has mostly let go by the time a player has read a box.
+void delete_logs_left_behind();
+
 // base_dir + "\build\step.log", the log of every step that run_step runs.
 std::string step_log_path();
 

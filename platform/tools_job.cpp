@@ -26,13 +26,18 @@ ToolCreation tool_creation_for(bool joined, DWORD own_job_limits) {
 
 struct ToolsJob {
   HANDLE job = nullptr;  // null where the system refused a job
+  bool joined = false;   // the launcher is in it
   ToolCreation creation;
 };
+
+static OwnJobCalls own_job = {AssignProcessToJobObject, own_job_limits};
+
+void use_own_job_calls(const OwnJobCalls& calls) { own_job = calls; }
 
 // Made without security attributes, so no child inherits the handle: the
 // children are started with handle inheritance on, and an inherited handle
 // would keep the job, and so every tool, alive after the launcher has ended.
-// The game may break away from it (it is created with CREATE_BREAKAWAY_FROM_JOB).
+// Every child may break away from it, the game among them.
 static ToolsJob make_job() {
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (!job) return {};
@@ -42,8 +47,8 @@ static ToolsJob make_job() {
   }
   // The launcher joins too, so that every later child is in the job from its
   // creation on, with no window between its creation and its joining.
-  const bool joined = AssignProcessToJobObject(job, GetCurrentProcess());
-  return {job, tool_creation_for(joined, joined ? 0 : own_job_limits())};
+  const bool joined = own_job.join(job, GetCurrentProcess());
+  return {job, joined, tool_creation_for(joined, joined ? 0 : own_job.limits())};
 }
 
 // Never closed: the job lives exactly as long as the launcher.
@@ -65,9 +70,4 @@ void start_in_tools_job(const PROCESS_INFORMATION& tool, const ToolCreation& cre
   ResumeThread(tool.hThread);
 }
 
-bool tools_job_made() { return tools_job(false).job != nullptr; }
-
-bool clear_tools_job_tie() {
-  HANDLE job = tools_job(false).job;
-  return !job || set_job_limits(job, JOB_OBJECT_LIMIT_BREAKAWAY_OK);
-}
+DWORD game_creation_flags() { return tools_job(false).joined ? CREATE_BREAKAWAY_FROM_JOB : 0; }

@@ -4,7 +4,7 @@
 // The tools of a build end with the launcher, however it ends: they run in a
 // job whose processes the system ends when the launcher's handle to it closes,
 // that is when the launcher ends. Their own children join it too. The game
-// does not: it leaves the job, or the job lets go of it, before it starts.
+// does not: it breaks away from it.
 
 // How a tool is created so that it runs in the tools' job from its first
 // instruction on.
@@ -28,10 +28,19 @@ ToolCreation tool_creation();
 // A tool created with creation.flags, in the tools' job and running.
 void start_in_tools_job(const PROCESS_INFORMATION& tool, const ToolCreation& creation);
 
-// Whether this launcher made the tools' job: false on the fast path, where no
-// tool ran and the game starts as from no job at all.
-bool tools_job_made();
+// The creation flag of the game after a build: CREATE_BREAKAWAY_FROM_JOB where
+// the launcher joined the tools' job. That job is then its immediate job, and
+// it lets every child break away, so no job refuses the game its breakaway.
+// None where the launcher is outside the tools' job (none made on the fast
+// path, or its join refused): the game is then created outside it, as on the fast path.
+DWORD game_creation_flags();
 
-// Clears the job's tie to its processes: from then on they outlive the
-// launcher. Whether it was cleared.
-bool clear_tools_job_tie();
+// The launcher's own join of its tools' job, and the limits of the job it was
+// started in (0 outside any job): the system's calls, or a test's stand-ins for
+// a system without nested jobs, which refuses the join to a launcher that runs
+// in a job already. (Wine reads every job's limits as 0.)
+struct OwnJobCalls {
+  BOOL(WINAPI* join)(HANDLE job, HANDLE process);
+  DWORD (*limits)();
+};
+void use_own_job_calls(const OwnJobCalls& calls);

@@ -31,9 +31,33 @@ static std::string work_area() {
   return bin.substr(0, bin.rfind('\\')) + "\\harness-work";
 }
 
+// Clears every attribute below dir: a read-only file that an earlier run left
+// (of a test that makes one, stopped half-way) would keep the tree from going.
+static void make_deletable(const std::string& dir) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::string name = entry.cFileName;
+    if (name == "." || name == "..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      make_deletable(dir + "\\" + name);
+    } else {
+      SetFileAttributesA((dir + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+}
+
+// Removes what an earlier run left at dir, however it left it.
+static void remove_leftovers(const std::string& dir) {
+  make_deletable(dir);
+  remove_tree(dir);
+}
+
 std::string make_work_folder(const std::string& name) {
   const std::string dir = work_area() + "\\" + name;
-  remove_tree(dir);
+  remove_leftovers(dir);
   make_dirs(dir);
   return dir;
 }
@@ -106,7 +130,7 @@ void set_script(const std::string& base, const std::vector<std::string>& lines) 
 
 std::string make_install_folder(const std::string& name) {
   const std::string base = work_area() + "\\" + name;
-  remove_tree(base);
+  remove_leftovers(base);
   make_dirs(base);
   const std::string bin = harness_bin_dir();
   CopyFileA((bin + "\\VornRuckwall.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(), FALSE);
@@ -236,8 +260,13 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
   start.process = launcher.hProcess;
   start.pid = launcher.dwProcessId;
   if (options.in_job) {
-    // No limits: the job only holds the launcher and everything it starts.
+    // It holds the launcher and everything it starts, with the limits asked for.
     start.job = CreateJobObjectA(nullptr, nullptr);
+    if (options.job_limits) {
+      JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+      limits.BasicLimitInformation.LimitFlags = options.job_limits;
+      SetInformationJobObject(start.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
     AssignProcessToJobObject(start.job, launcher.hProcess);
   }
 

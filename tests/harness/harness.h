@@ -70,6 +70,8 @@ struct RunOptions {
   bool without_path = false;  // start the launcher with no PATH variable
   unsigned timeout_ms = 240000;
   bool in_job = false;  // start the launcher inside a job of the harness's, as a game client or a shell may
+  unsigned long job_limits = 0;  // with in_job, that job's limit flags: JOB_OBJECT_LIMIT_BREAKAWAY_OK lets
+                                 // children break away, as the job Windows 7 watches a program in does
   unsigned box_open_ms = 0;  // how long the watcher leaves a box open before it presses OK
 };
 

@@ -12,13 +12,21 @@
 // Actions, run in order:
 //   exit=N        exit code (decimal or 0x hex; 0xC0000005 reads as a crash)
 //   out=TEXT      to standard output; err=TEXT to standard error (\n \r \t \\ \xHH)
+//   out-attributes  the attributes of the file that standard output writes into,
+//                 to standard output: "output: plain\n", or the ones of
+//                 "read-only hidden system" it has, as in "output: read-only\n"
 //   outfill=N     N bytes of numbered lines to standard output
 //   outfillcrlf=N the same with CR LF line ends, as a text-mode C runtime writes them
 //   sleep=MS      wait
 //   write=PATH:N  a file of N bytes, PATH relative to the current folder; when it
 //                 cannot be written whole, a line to standard error and exit code 1
 //   write-o       a small file at the argument after -o
-//   copy-o=PATH   a copy of PATH at the argument after -o
+//   copy-o=PATH   a copy of PATH at the argument after -o; where it cannot be
+//                 written (as Windows refuses to write over a read-only or hidden
+//                 file), a line on standard error and exit code 1, as a linker's
+//   readonly-o    makes the file at the argument after -o read-only
+//   hold-o-until=NAME  leave a process behind that holds the file at the argument
+//                 after -o open without sharing until the test sets "vorn-harness-NAME"
 //   half-o=PATH   the first half of PATH's bytes at the argument after -o, on the disk
 //   signal=NAME   set the named event "vorn-harness-NAME" (the test waits for it)
 //   await=NAME    wait until the test sets the named event "vorn-harness-NAME" (60 s at most)
@@ -167,6 +175,28 @@ static void leave_holder(const std::string& option) {
   }
 }
 
+// The read-only, hidden and system attributes of the file behind standard output.
+static std::string output_attributes() {
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (!GetFileInformationByHandle(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return "unknown";
+  std::string names;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) names += " read-only";
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) names += " hidden";
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_SYSTEM) names += " system";
+  return names.empty() ? "plain" : names.substr(1);
+}
+
+// Leaves a holder of the file at path, opened without sharing, as an antivirus
+// that scans a new executable holds it: the holder inherits the handle.
+static void hold_until(const std::string& path, const std::string& event) {
+  SECURITY_ATTRIBUTES inheritable = {};
+  inheritable.nLength = sizeof inheritable;
+  inheritable.bInheritHandle = TRUE;
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, &inheritable, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  leave_holder(kHoldUntilOption + event);
+  CloseHandle(file);
+}
+
 // What a friendlier tool than the real ones would do: leave the console and wait
 // until nothing else holds the output (under Wine the console host keeps it a
 // moment), so that the runner finds the log free the moment the tool has ended.
@@ -257,6 +287,8 @@ int main(int argc, char** argv) {
       write_handle(GetStdHandle(STD_OUTPUT_HANDLE), harness_unescape(value));
     } else if (key == "err") {
       write_handle(GetStdHandle(STD_ERROR_HANDLE), harness_unescape(value));
+    } else if (key == "out-attributes") {
+      write_handle(GetStdHandle(STD_OUTPUT_HANDLE), "output: " + output_attributes() + "\n");
     } else if (key == "outfill") {
       write_handle(GetStdHandle(STD_OUTPUT_HANDLE), numbered_lines(std::atol(value.c_str()), "\n"));
     } else if (key == "outfillcrlf") {
@@ -273,7 +305,18 @@ int main(int argc, char** argv) {
     } else if (key == "write-o") {
       harness_write_file(output, "object of " + command + "\n");
     } else if (key == "copy-o") {
-      CopyFileA(value.c_str(), output.c_str(), FALSE);
+      // Windows' CopyFile refuses a read-only or hidden file in the way; Wine's, run by root, does not.
+      const DWORD there = GetFileAttributesA(output.c_str());
+      const bool refused =
+          there != INVALID_FILE_ATTRIBUTES && (there & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN)) != 0;
+      if (refused || !CopyFileA(value.c_str(), output.c_str(), FALSE)) {
+        write_handle(GetStdHandle(STD_ERROR_HANDLE), "cannot open output file " + output + "\n");
+        exit_code = 1;
+      }
+    } else if (key == "readonly-o") {
+      SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_READONLY);
+    } else if (key == "hold-o-until") {
+      hold_until(output, value);
     } else if (key == "half-o") {
       write_half(value, output);
     } else if (key == "signal") {

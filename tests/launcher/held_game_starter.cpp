@@ -44,7 +44,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int) {
     refusal = ERROR_ACCESS_DENIED;
     refuses_always = true;
   }
-  const int code = start_game(tail, clear_tools_job_tie, start_held);
+  const int code = start_game(tail, start_held);
   FILE* out = fopen((base_dir + "\\held-starts.txt").c_str(), "w");
   if (out) {
     fprintf(out, "%d\t%llu\n", calls, last_call - first_call);

@@ -11,6 +11,7 @@
 #include "launcher/startup.h"
 #include "pipeline/stamp.h"
 #include "pipeline/build_game.h"
+#include "platform/files.h"
 #include "tests/harness/harness.h"
 
 struct RebuildCase {
@@ -115,8 +116,9 @@ TEST(SetupLock, IsTakenOnceWhileHeldAndTheHolderTellsItsProcess) {
 }
 
 // Windows refuses to open a read-only file for writing; Wine, run as root as
-// here, does not, so this shows that such a file blocks nothing and keeps no
-// stale holder, not the refusal itself.
+// here, does not. So besides showing that such a file blocks nothing and keeps
+// no stale holder, the file is left plain: made the launcher's own before it
+// is opened, as Windows needs it.
 TEST(SetupLock, AReadOnlyHiddenLockFileIsTakenAndWhatItHeldIsGone) {
   const std::string base = folder_with_build("lock read-only \xC3\xBC");
   write_bytes(setup_lock_path(base), "stale");
@@ -126,6 +128,24 @@ TEST(SetupLock, AReadOnlyHiddenLockFileIsTakenAndWhatItHeldIsGone) {
   EXPECT_TRUE(setup_lock_held(base));
   // What an earlier holder told is gone with it.
   EXPECT_EQ(read_bytes(setup_lock_path(base)), "");
+  EXPECT_EQ(GetFileAttributesA(setup_lock_path(base).c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+}
+
+// Another program holds the lock file without sharing past the wait: no start
+// can hold the lock, so none gives way to it; taking it waits first.
+TEST(SetupLock, ALockFileHeldWithoutSharingIsHeldByNoStart) {
+  const std::string base = folder_with_build("lock unshared \xC3\xBC");
+  HANDLE other = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(setup_lock_held(base));
+  const ULONGLONG before = GetTickCount64();
+  const SetupLock lock = take_setup_lock(base);
+  const ULONGLONG waited = GetTickCount64() - before;
+  CloseHandle(other);
+  EXPECT_TRUE(lock.ours);
+  EXPECT_EQ(lock.file, INVALID_HANDLE_VALUE);
+  EXPECT_GE(waited, kHeldFileWaitMs);
 }
 
 TEST(SetupLock, WithoutABuildFolderThereIsNoLockToWaitFor) {

@@ -305,16 +305,11 @@ std::string link_above(const std::string& base) {
   return host_path(parent_of(parent_of(base))) + "/spelled twice link ü";
 }
 
-// Starts base's launcher by its host path through link_above(base), as
-// `wine /host/path/VornRuckwall.exe` does, after making the link. A host program
-// runs detached, with no handle to wait on: its exit code goes into code_file.
-bool start_through_link(const std::string& base, const std::string& tail, const std::string& code_file) {
+// Starts a shell script on the host. A host program runs detached, with no
+// handle to wait on: the script's last exit code goes into code_file.
+bool start_host_script(const std::string& script, const std::string& code_file) {
   DeleteFileA(code_file.c_str());
-  const std::string folder = base.substr(base.rfind('\\') + 1);
-  const std::string script = "ln -sfn '" + host_path(parent_of(base)) + "' '" + link_above(base) + "' && wine '" +
-                             link_above(base) + "/" + folder + "/VornRuckwall.exe' " + tail +
-                             " </dev/null >/dev/null 2>&1; echo $? >'" + host_path(code_file) + "'";
-  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "\"";
+  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "; echo $? >'" + host_path(code_file) + "'\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
@@ -326,9 +321,20 @@ bool start_through_link(const std::string& base, const std::string& tail, const 
   return true;
 }
 
-// The exit code that start_through_link wrote, as text; empty when none came
+// Starts base's launcher by its host path through link_above(base), as
+// `wine /host/path/VornRuckwall.exe` does, after making the link; its exit code
+// goes into code_file.
+bool start_through_link(const std::string& base, const std::string& tail, const std::string& code_file) {
+  const std::string folder = base.substr(base.rfind('\\') + 1);
+  return start_host_script("ln -sfn '" + host_path(parent_of(base)) + "' '" + link_above(base) + "' && wine '" +
+                               link_above(base) + "/" + folder + "/VornRuckwall.exe' " + tail +
+                               " </dev/null >/dev/null 2>&1",
+                           code_file);
+}
+
+// The exit code that start_host_script wrote, as text; empty when none came
 // within 30 s (a box waits for the player, so a start that shows one never ends).
-std::string exit_code_through_link(const std::string& code_file) {
+std::string host_script_exit_code(const std::string& code_file) {
   std::string code;
   for (int waited = 0; (code = read_bytes(code_file)).empty() && waited < 30000; waited += 50) Sleep(50);
   return code;
@@ -347,7 +353,7 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
   LauncherStart first = start_launcher(base, {"--first"});
   const bool building = wait_for_tool(base);
   const bool started = building && start_through_link(base, "--second", code_file);
-  const std::string second_code = started ? exit_code_through_link(code_file) : "";
+  const std::string second_code = started ? host_script_exit_code(code_file) : "";
   press_ok_in_stray_boxes(first.pid);
   SetEvent(second_ended);
   const LauncherRun first_run = finish_launcher(first);
@@ -360,12 +366,76 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
   // The link is another spelling to the launcher: a later start through it
   // names the game by the link.
   ASSERT_TRUE(start_through_link(base, "--later", code_file));
-  EXPECT_EQ(exit_code_through_link(code_file), "0\n");
+  EXPECT_EQ(host_script_exit_code(code_file), "0\n");
   const std::string through_link = windows_path(link_above(base) + "/game ü");
   ASSERT_FALSE(through_link.empty());
   for (int waited = 0; game_starts(base).size() < 2 && waited < 15000; waited += 20) Sleep(20);
   EXPECT_EQ(game_starts(base), (std::vector<std::string>{quoted_game(base) + " --first",
                                                          quoted_game(through_link) + " --later"}));
+}
+
+// ---- A lock file that another program holds.
+
+// A backup or sync tool holds build\setup.lock without sharing for the whole
+// start: no start holds the lock, so the start gives way to none. A built game
+// starts at once; a first launch builds the game and starts it.
+TEST(LockFileHeldByAnotherProgram, NeitherPathEndsSilently) {
+  for (const bool built : {true, false}) {
+    SCOPED_TRACE(built ? "built" : "first launch");
+    const std::string base = make_install_folder(std::string("lock file unshared, ") + (built ? "built" : "first") +
+                                                 " \xC3\xBC");
+    if (built) {
+      place_built_game(base);
+    } else {
+      place_game_binary(base);
+      make_dirs(base + "\\build");
+    }
+    HANDLE other = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const LauncherRun run = run_launcher(base, {"--held"});
+    CloseHandle(other);
+    EXPECT_EQ(run.exit_code, 0) << run.screen;
+    EXPECT_EQ(run.console_seen, !built) << run.screen;
+    EXPECT_FALSE(run.box_seen) << run.box_text;
+    ASSERT_TRUE(wait_for_game(base).started);
+    EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --held"});
+    if (!built) expect_one_whole_log(base);
+  }
+}
+
+// build\ on a read-only mount, with the lock file in it, as in a folder where
+// the player may not write (a read-only mount stops root too): the lock file
+// can be opened for reading only. A built game starts at once; a forced build
+// does not end silently either: its box says what failed.
+TEST(LockFileOnAReadOnlyMount, ABuiltGameStartsAndABuildSaysWhyItCannot) {
+  const std::string base = make_install_folder("lock read-only mount \xC3\xBC");
+  place_built_game(base);
+  write_bytes(setup_lock_path(base), "");
+  const std::string build = host_path(base + "\\build");
+  const std::string code_file = base + ".mount-exit-code";
+  const bool started = start_host_script(
+      "mount --bind '" + build + "' '" + build + "' && mount -o remount,bind,ro '" + build + "'", code_file);
+  const std::string mounted = started ? host_script_exit_code(code_file) : "";
+  LauncherRun fast, forced;
+  GameStart game;
+  if (mounted == "0\n") {
+    fast = run_launcher(base, {"--fast"});
+    game = wait_for_game(base);
+    forced = run_launcher(base, {"--rebuild"});
+  }
+  // Undone whatever happened, so that the folder can go.
+  if (start_host_script("umount -l '" + build + "'", code_file)) host_script_exit_code(code_file);
+  ASSERT_EQ(mounted, "0\n") << "no read-only mount could be made";
+  EXPECT_EQ(fast.exit_code, 0);
+  EXPECT_FALSE(fast.console_seen) << fast.screen;
+  EXPECT_FALSE(fast.box_seen) << fast.box_text;
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(game.command_line, quoted_game(base) + " --fast");
+  EXPECT_EQ(forced.exit_code, 1) << forced.screen;
+  EXPECT_TRUE(forced.console_seen);
+  EXPECT_TRUE(forced.box_seen) << "the build ended without a word";
+  EXPECT_FALSE(forced.box_text.empty());
 }
 
 // ---- Interrupted.
@@ -407,6 +477,10 @@ struct Interruption {
   const char* name;
   bool in_job;  // the launcher itself runs in a job, so its own job is one inside that
   std::function<bool(const LauncherStart& start)> act;
+  // A test-only build of the launcher in the real one's place, and the limits
+  // of the job it runs in; none: the launcher itself.
+  const char* launcher = nullptr;
+  unsigned long job_limits = 0;
 };
 
 bool end_from_outside(const LauncherStart& start) {
@@ -421,11 +495,16 @@ class InterruptedSetup : public testing::TestWithParam<Interruption> {};
 TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   const Interruption& c = GetParam();
   const std::string base = make_install_folder(std::string("interrupted ") + c.name + " ü");
+  if (c.launcher) {
+    ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\" + c.launcher).c_str(), (base + "\\VornRuckwall.exe").c_str(),
+                          FALSE));
+  }
   place_game_binary(base);
   set_script(base, {kHeldCompilers});
   RunOptions options;
   options.tail = "--first";
   options.in_job = c.in_job;
+  options.job_limits = c.job_limits;
   LauncherStart first = start_launcher(base, options);
   ASSERT_TRUE(first.process);
   // All started, so the launcher waits for them: under Wine a launcher ended while it
@@ -444,7 +523,8 @@ TEST_P(InterruptedSetup, EndsTheLauncherAndEveryCompilerAndTheNextStartBuilds) {
   EXPECT_TRUE(left.empty()) << pids(left);
 
   set_script(base, {});
-  const LauncherRun second = run_launcher(base, {"--second"});
+  options.tail = "--second";
+  const LauncherRun second = run_launcher(base, options);
   EXPECT_EQ(second.exit_code, 0) << second.screen;
   EXPECT_FALSE(second.box_seen) << second.box_text;
   const GameStart game = wait_for_game(base);
@@ -462,7 +542,12 @@ INSTANTIATE_TEST_SUITE_P(
         Interruption{"CtrlCTyped", false,
                      [](const LauncherStart& s) { return act_on_console(s, ConsoleAction::key_ctrl_c); }},
         Interruption{"EndedFromOutside", false, end_from_outside},
-        Interruption{"EndedFromOutsideInAJob", true, end_from_outside}),
+        Interruption{"EndedFromOutsideInAJob", true, end_from_outside},
+        // Windows 7: the launcher's own join refused, in a job that lets children
+        // break away, so each tool is created out of it, suspended, put into the
+        // tools' job and resumed.
+        Interruption{"EndedFromOutsideWithoutNestedJobs", true, end_from_outside, "refused_join_launcher.exe",
+                     JOB_OBJECT_LIMIT_BREAKAWAY_OK}),
     [](const testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
 
 // ---- The game outlives the launcher.
@@ -500,26 +585,24 @@ INSTANTIATE_TEST_SUITE_P(Launcher, GameAfterABuild, testing::Bool(), [](const te
   return std::string(info.param ? "InAJob" : "Alone");
 });
 
-// Where the tools' job can neither let the game break away nor let go of it,
-// the launcher waits for the game instead of ending it: the game plays to its
-// end, and only then does the launcher end.
-TEST(GameAfterABuild, TiedToTheJobIsWaitedForAndPlaysToItsEnd) {
-  const std::string base = make_install_folder("game tied ü");
-  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\tie_kept_launcher.exe").c_str(), (base + "\\VornRuckwall.exe").c_str(),
-                        FALSE));
+// A start of the game after a build that an antivirus refuses once with access
+// denied is tried again as it was: still breaking away from the tools' job,
+// which allows it, so the game plays on once the launcher has ended.
+TEST(GameAfterABuild, AStartDeniedOnceIsTriedAgainAndStillBreaksAway) {
+  const std::string base = make_install_folder("game denied once \xC3\xBC");
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\denied_once_launcher.exe").c_str(),
+                        (base + "\\VornRuckwall.exe").c_str(), FALSE));
   place_built_game(base);
-  RunOptions options;
-  options.tail = "live-ms=" + std::to_string(kGameMs);
-  LauncherStart start = start_launcher(base, options);
+  const LauncherRun run = run_launcher(base, {"live-ms=" + std::to_string(kGameMs)});
+  const bool ended_before_the_game = !path_exists(base + "\\game-ended.txt");
   const GameStart game = wait_for_game(base);
-  const bool waited = !launcher_ended_within(start, kGameMs / 2);
-  const LauncherRun run = finish_launcher(start);
-  const bool game_ended_first = path_exists(base + "\\game-ended.txt");
-  ASSERT_TRUE(game.started);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.box_seen) << run.box_text;
-  EXPECT_TRUE(waited) << "the launcher ended while the game it would end played";
-  EXPECT_TRUE(game_ended_first) << "the game was ended with the launcher";
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(read_bytes(base + "\\game-start-flags.txt"), "breakaway\nbreakaway\n");
+  EXPECT_FALSE(game.in_job) << "the game started inside the tools' job";
+  EXPECT_TRUE(ended_before_the_game) << "the launcher waited for the game";
+  EXPECT_TRUE(game_ended_within(base, kGameMs + 10000)) << "the game was ended with the launcher";
 }
 
 }  // namespace

@@ -236,6 +236,83 @@ TEST(Stamp, AStampThatCannotBeDeletedStopsTheStepBeforeItWritesAnything) {
   }
 }
 
+// A read-only vorn.exe (restored from a backup, copied from a disc) is the
+// launcher's own: --rebuild deletes it, which Windows and Wine refuse as it stands.
+TEST(ReadOnlyGame, ARebuildDeletesIt) {
+  const std::string base = make_install_folder("read-only game, rebuild \xC3\xBC");
+  place_built_game(base);
+  ASSERT_TRUE(SetFileAttributesA((base + "\\vorn.exe").c_str(), FILE_ATTRIBUTE_READONLY));
+  set_script(base, {"windres.exe\t*\texit=1"});
+  const LauncherRun run = run_launcher(base, {"--rebuild"});
+  EXPECT_EQ(run.box_text, failure_box(base, "embedding manifest failed."));
+  EXPECT_FALSE(path_exists(base + "\\vorn.exe")) << "--rebuild left the old game";
+}
+
+// The link writes over a read-only vorn.exe, which Windows refuses to replace as
+// it stands (the stand-in link refuses it too); and a vorn.exe that comes out
+// of the link read-only is flushed before the stamp, which Windows opens for
+// writing only once it is plain. Wine, run as root, writes over a read-only
+// file, so the second shows in what is left: a plain vorn.exe.
+TEST(ReadOnlyGame, TheLinkReplacesItAndTheFlushBeforeTheStampReachesIt) {
+  const struct {
+    const char* name;
+    bool old_game_read_only;
+    const char* link_extra;
+  } cases[] = {{"old game read-only", true, ""}, {"linked read-only", false, "\treadonly-o"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = make_install_folder(std::string("read-only game, ") + c.name + " \xC3\xBC");
+    place_game_binary(base);
+    const std::string game = base + "\\vorn.exe";
+    if (c.old_game_read_only) {
+      write_bytes(game, "old game");
+      ASSERT_TRUE(SetFileAttributesA(game.c_str(), FILE_ATTRIBUTE_READONLY));
+    }
+    set_script(base, {std::string("g++.exe\tvorn.exe\tcopy-o=harness-game.exe") + c.link_extra});
+    const LauncherRun run = run_launcher(base, {"read-only"});
+    EXPECT_FALSE(run.box_seen) << run.box_text;
+    expect_game_started(base, run, "read-only");
+    EXPECT_EQ(read_bytes(game), read_bytes(base + "\\harness-game.exe"));
+    EXPECT_EQ(GetFileAttributesA(game.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+    EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
+  }
+}
+
+// A vorn.exe that an antivirus holds without sharing from the link on, past
+// every wait, cannot be flushed: it gets no stamp, the log says why, and the
+// game cannot start. Once it is let go, the next start builds again.
+TEST(Stamp, AGameThatCannotBeFlushedGetsNoStampAndTheLogSaysSo) {
+  const std::string base = make_install_folder("game not flushed \xC3\xBC");
+  place_game_binary(base);
+  const std::string held = "game-held-" + std::to_string(GetCurrentProcessId());
+  HANDLE let_go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + held).c_str());
+  set_script(base, {"g++.exe\tvorn.exe\tcopy-o=harness-game.exe\thold-o-until=" + held});
+  const LauncherRun run = run_launcher(base);
+  SetEvent(let_go);
+  CloseHandle(let_go);
+  const std::string line = "  cannot flush " + base + "\\vorn.exe to the disk; the next start builds the game again";
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.box_text, "Could not start vorn.exe.");
+  EXPECT_TRUE(on_screen(run, line)) << run.screen;
+  EXPECT_EQ(count_of(build_log(base), line + "\r\n"), 1u) << build_log(base);
+  EXPECT_FALSE(path_exists(base + "\\build\\stamp.txt"));
+
+  set_script(base, {});
+  // The holder ends a moment after it is let go.
+  for (int waited = 0; waited < 10000; waited += 20) {
+    HANDLE alone = CreateFileA((base + "\\vorn.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (alone != INVALID_HANDLE_VALUE) {
+      CloseHandle(alone);
+      break;
+    }
+    Sleep(20);
+  }
+  const LauncherRun next = run_launcher(base, {"again"});
+  EXPECT_TRUE(next.console_seen) << "no stamp, so the next start builds";
+  expect_game_started(base, next, "again");
+  EXPECT_EQ(read_bytes(base + "\\build\\stamp.txt"), current_stamp());
+}
+
 }  // namespace
 
 namespace {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "platform/files.h"
+#include "platform/window_calls.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/harness_text.h"
 #include "tests/pipeline/pipeline_checks.h"
@@ -250,6 +251,57 @@ TEST(StepOutput, AStepLogThatNoWaitCanFreeIsNotWaitedFor) {
     }
     SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+// A read-only or hidden step log is made plain before the step's tool gets it,
+// as Windows, which refuses to write such a file anew, needs it. Wine, run as
+// root, writes it anyway, and the build's delete clears it after, so the tool
+// tells what it writes into.
+TEST(StepOutput, AReadOnlyOrHiddenStepLogIsPlainWhenTheStepWritesIt) {
+  const struct {
+    const char* name;
+    DWORD attributes;
+  } cases[] = {{"read-only", FILE_ATTRIBUTE_READONLY}, {"hidden", FILE_ATTRIBUTE_HIDDEN}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = make_install_folder(std::string("step log plain, ") + c.name + " \xC3\xBC");
+    place_game_binary(base);
+    set_script(base, printing_script("\tout-attributes"));
+    const std::string step_log = base + "\\build\\step.log";
+    write_bytes(step_log, "left behind\n");
+    ASSERT_TRUE(SetFileAttributesA(step_log.c_str(), c.attributes));
+    const LauncherRun run = run_launcher(base);
+    SetFileAttributesA(step_log.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(run.exit_code, 0) << run.screen;
+    expect_under_its_echo(base, kEmit, {kEmit.text, "output: plain"});
+  }
+}
+
+// The failing step's tool leaves a process that holds the step log past every
+// wait of the build, as a compiler server may, and lets go while the box is
+// up: once the player has closed it, the launcher deletes its log.
+TEST(StepOutput, AFailingStepsLogHeldPastTheWaitsIsGoneOnceTheBoxIsClosed) {
+  const std::string base = make_install_folder("step log held at the box \xC3\xBC");
+  place_game_binary(base);
+  const std::string boxed = "step-log-boxed-" + std::to_string(GetCurrentProcessId());
+  HANDLE let_go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + boxed).c_str());
+  ResetEvent(let_go);
+  std::vector<std::string> script = printing_script();
+  script.insert(script.begin(), "python.exe\tgen_bindings.py\tout=no imports found\\n\texit=3\tlinger-until=" + boxed);
+  set_script(base, script);
+  RunOptions options;
+  options.box_open_ms = 5000;
+  LauncherStart start = start_launcher(base, options);
+  HWND box = nullptr;
+  for (int waited = 0; !(box = visible_box_of(start.pid)) && waited < 60000; waited += 20) Sleep(20);
+  const bool held_at_the_box = path_exists(base + "\\build\\step.log");
+  SetEvent(let_go);
+  const LauncherRun run = finish_launcher(start);
+  CloseHandle(let_go);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(run.box_text, failure_box(base, "recompiler (bindings) failed."));
+  EXPECT_TRUE(held_at_the_box) << "the step log was gone before the box";
+  EXPECT_TRUE(step_logs(base).empty());
 }
 
 }  // namespace

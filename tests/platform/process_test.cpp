@@ -297,6 +297,26 @@ TEST_F(Runner, LogThatCannotBeCreatedIsPassedOverAtOnceForTheFirstOtherName) {
   delete_when_free({other1});
 }
 
+// The other name is the launcher's own too: one that the child before still
+// holds for a moment (under Wine its console host, longer on a busy machine)
+// is waited for as the log's own name is, not passed over for the next one.
+TEST_F(Runner, AnOtherNameThatTheChildBeforeStillHoldsIsWaitedFor) {
+  const std::string other1 = dir_ + "\\child-1.log";
+  make_dirs(child_log());
+  set_script(dir_, {"g++.exe\tfirst\tout=first output\\n\tlinger=300", "g++.exe\tsecond\tout=second output\\n"});
+  std::string console;
+  EXPECT_EQ(run("first", "first", console), 0);
+  LoggedProcess second;
+  console = stdout_of([&] { second = run_logged(command("second"), child_log(), "second"); });
+  const std::string line = "cannot create log file: " + child_log() + ", output captured in " + other1 + "\r\n";
+  EXPECT_EQ(console, line);
+  EXPECT_EQ(second.log_path, other1);
+  EXPECT_EQ(stdout_of([&] { EXPECT_EQ(wait_logged(second), 0); }), "");
+  EXPECT_EQ(build_log_bytes(), "> " + command("first") + "\r\n" + line + "first output\r\n> " + command("second") +
+                                   "\r\n" + line + "second output\r\n");
+  delete_when_free({other1});
+}
+
 TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
   const std::string log = dir_ + "\\no such folder\\child.log";
   script("unlogged", "out=never seen\\n");
