@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "launcher/messages.h"
+#include "launcher/report.h"
 #include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
 #include "platform/files.h"
@@ -407,7 +409,7 @@ TEST(LockFileHeldByAnotherProgram, NeitherPathEndsSilently) {
 // build\ on a read-only mount, with the lock file in it, as in a folder where
 // the player may not write (a read-only mount stops root too): the lock file
 // can be opened for reading only. A built game starts at once; a forced build
-// does not end silently either: its box says what failed.
+// does not end silently either: its one box says that the folder may not be written.
 TEST(LockFileOnAReadOnlyMount, ABuiltGameStartsAndABuildSaysWhyItCannot) {
   const std::string base = make_install_folder("lock read-only mount \xC3\xBC");
   place_built_game(base);
@@ -433,9 +435,9 @@ TEST(LockFileOnAReadOnlyMount, ABuiltGameStartsAndABuildSaysWhyItCannot) {
   ASSERT_TRUE(game.started);
   EXPECT_EQ(game.command_line, quoted_game(base) + " --fast");
   EXPECT_EQ(forced.exit_code, 1) << forced.screen;
-  EXPECT_TRUE(forced.console_seen);
+  EXPECT_FALSE(forced.console_seen) << forced.screen;
   EXPECT_TRUE(forced.box_seen) << "the build ended without a word";
-  EXPECT_FALSE(forced.box_text.empty());
+  EXPECT_EQ(forced.box_text, formatted(kFolderNotWritable, base.c_str()));
 }
 
 // ---- Interrupted.
