@@ -105,6 +105,9 @@ std::string fixture_path(const std::string& name) {
 
 std::string supported_game_binary() { return read_file_text(fixture_path("vorn")); }
 
+const AttributeCase kReadOnlyAndHidden[2] = {{"read-only", FILE_ATTRIBUTE_READONLY},
+                                             {"hidden", FILE_ATTRIBUTE_HIDDEN}};
+
 std::string read_bytes(const std::string& path) { return read_file_text(path); }
 
 void write_bytes(const std::string& path, const std::string& bytes) {

@@ -152,6 +152,14 @@ int most_tools_at_once(const std::string& base);
 // below base, so neither a reused pid nor Wine's own processes count).
 std::vector<ToolStart> tools_still_running(const std::string& base, unsigned wait_ms);
 
+// A file's attributes under which Windows will not write the file anew, by name:
+// the cases of tests that leave such a file where the launcher writes its own.
+struct AttributeCase {
+  const char* name;
+  unsigned long attributes;
+};
+extern const AttributeCase kReadOnlyAndHidden[2];
+
 std::string read_bytes(const std::string& path);
 // The number of times text occurs in haystack.
 std::size_t count_of(const std::string& haystack, const std::string& text);

@@ -126,11 +126,7 @@ TEST(FailureReport, LogThatCannotBeOpenedLeavesTheConsoleAndTheBox) {
 // Windows opens neither for writing as it stands; Wine run by root opens both,
 // so the log's attributes show that the launcher made it plain first.
 TEST(FailureReport, ALogLeftReadOnlyOrHiddenIsWrittenAnew) {
-  const struct {
-    const char* name;
-    DWORD attributes;
-  } cases[] = {{"read-only", FILE_ATTRIBUTE_READONLY}, {"hidden", FILE_ATTRIBUTE_HIDDEN}};
-  for (const auto& c : cases) {
+  for (const AttributeCase& c : kReadOnlyAndHidden) {
     SCOPED_TRACE(c.name);
     const std::string base = make_install_folder(std::string("log ") + c.name + " \xC3\xBC");
     place_game_binary(base);

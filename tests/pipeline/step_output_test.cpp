@@ -258,11 +258,7 @@ TEST(StepOutput, AStepLogThatNoWaitCanFreeIsNotWaitedFor) {
 // root, writes it anyway, and the build's delete clears it after, so the tool
 // tells what it writes into.
 TEST(StepOutput, AReadOnlyOrHiddenStepLogIsPlainWhenTheStepWritesIt) {
-  const struct {
-    const char* name;
-    DWORD attributes;
-  } cases[] = {{"read-only", FILE_ATTRIBUTE_READONLY}, {"hidden", FILE_ATTRIBUTE_HIDDEN}};
-  for (const auto& c : cases) {
+  for (const AttributeCase& c : kReadOnlyAndHidden) {
     SCOPED_TRACE(c.name);
     const std::string base = make_install_folder(std::string("step log plain, ") + c.name + " \xC3\xBC");
     place_game_binary(base);
