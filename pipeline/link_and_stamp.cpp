@@ -1,7 +1,9 @@
 #include "pipeline/link_and_stamp.h"
 
 #include "launcher/install_folder.h"
+#include "launcher/messages.h"
 #include "launcher/report.h"
+#include "pipeline/response_file.h"
 #include "pipeline/stamp.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -14,16 +16,57 @@ std::string windres_command(const Workspace& ws) {
          " -O coff -o build\\obj\\utf8_res.o";
 }
 
+// The link command line with the objects given by object_text (each preceded by a blank).
+static std::string link_command_with(const Workspace& ws, const CompileCommands& commands,
+                                     const std::string& object_text) {
+  return commands.gxx_quoted + " -o " + quote_path(base_dir + "\\vorn.exe") + object_text + " -L" +
+         quote_path(ws.recomp_dir + "\\sdl2\\lib") +
+         " -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows"
+         " -Wl,--stack,16777216";
+}
+
 std::string link_command(const Workspace& ws, const CompileCommands& commands,
                          const std::vector<CompileJob>& jobs) {
-  std::string command = commands.gxx_quoted + " -o " + quote_path(base_dir + "\\vorn.exe");
-  command += " " + quote_path(ws.obj_dir + "\\utf8_res.o");
-  for (const CompileJob& job : jobs) command += " " + quote_path(job.object);
-  command += " -L" + quote_path(ws.recomp_dir + "\\sdl2\\lib");
-  command +=
-      " -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows"
-      " -Wl,--stack,16777216";
-  return command;
+  std::string objects = " " + quote_path(ws.obj_dir + "\\utf8_res.o");
+  for (const CompileJob& job : jobs) objects += " " + quote_path(job.object);
+  return link_command_with(ws, commands, objects);
+}
+
+std::string relative_to_base(const std::string& path) {
+  const std::string head = base_dir + "\\";
+  return path.compare(0, head.size(), head) == 0 ? path.substr(head.size()) : path;
+}
+
+std::vector<std::string> link_objects(const Workspace& ws, const std::vector<CompileJob>& jobs) {
+  std::vector<std::string> objects = {relative_to_base(ws.obj_dir + "\\utf8_res.o")};
+  for (const CompileJob& job : jobs) objects.push_back(relative_to_base(job.object));
+  return objects;
+}
+
+std::string response_file_path(const Workspace& ws) { return ws.obj_dir + "\\link_objects.rsp"; }
+
+std::string link_command_through_file(const Workspace& ws, const CompileCommands& commands) {
+  return link_command_with(ws, commands, " @" + relative_to_base(response_file_path(ws)));
+}
+
+// The link command for these jobs: the objects on the command line where they
+// fit, otherwise in the response file, which goes into the log as it is written.
+static std::string prepared_link_command(const Workspace& ws, const CompileCommands& commands,
+                                         const std::vector<CompileJob>& jobs) {
+  const std::string whole = link_command(ws, commands, jobs);
+  if (fits_one_command_line(whole)) return whole;
+  const std::string path = response_file_path(ws);
+  const std::string text = response_file_text(link_objects(ws, jobs));
+  if (!write_file_to_disk(path, text)) {
+    report(kCannotWriteResponseFile, path.c_str());
+    fail_with_details("linking failed.");
+  }
+  if (BuildLog) {
+    fprintf(BuildLog, kResponseFileInLog, relative_to_base(path).c_str());
+    fputs(text.c_str(), BuildLog);
+    fflush(BuildLog);
+  }
+  return link_command_through_file(ws, commands);
 }
 
 void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs) {
@@ -32,5 +75,5 @@ void link_game(const Workspace& ws, const CompileCommands& commands, const std::
   // Only now: a failed windres leaves the old game startable, while a link that
   // is cut off leaves no stamp to vouch for the vorn.exe it half wrote.
   if (!remove_stamp(ws)) fail_with_details("linking failed.");
-  run_step(link_command(ws, commands, jobs), "linking");
+  run_step(prepared_link_command(ws, commands, jobs), "linking");
 }

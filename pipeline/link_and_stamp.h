@@ -11,5 +11,22 @@
 void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs);
 
 std::string windres_command(const Workspace& ws);
+
+// The link with every object on the command line by its full, quoted path.
 std::string link_command(const Workspace& ws, const CompileCommands& commands,
                          const std::vector<CompileJob>& jobs);
+
+// A path below base_dir relative to it (every child runs there); any other path as it is.
+std::string relative_to_base(const std::string& path);
+
+// What a link that does not fit one command line hands g++ in a response file:
+// the resource object, then the jobs' objects in compile order, each relative to
+// base_dir. Relative, the names stay ASCII (g++ reads the file's bytes in its
+// own code page, not as UTF-8) and short.
+std::vector<std::string> link_objects(const Workspace& ws, const std::vector<CompileJob>& jobs);
+
+// build\obj\link_objects.rsp, the response file of such a link.
+std::string response_file_path(const Workspace& ws);
+
+// The link with "@" and the response file's relative path in place of the objects.
+std::string link_command_through_file(const Workspace& ws, const CompileCommands& commands);

@@ -27,6 +27,20 @@ void ProcessHandle::close() {
 
 std::string quote_path(const std::string& path) { return "\"" + path + "\""; }
 
+std::size_t utf16_length(const std::string& text) {
+  std::size_t length = 0;
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    // A lead byte or an ASCII byte begins a character; a four-byte one becomes a surrogate pair.
+    if ((byte & 0xC0) != 0x80) length += byte >= 0xF0 ? 2 : 1;
+  }
+  return length;
+}
+
+bool fits_one_command_line(const std::string& command_line) {
+  return utf16_length(command_line) <= kLongestCommandLine;
+}
+
 std::string child_output_for_log(const std::string& output) {
   // One pass: a compiler's output can be tens of megabytes of CR LF lines.
   const std::string text(output.c_str());
@@ -121,7 +135,9 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
 
   const ToolCreation creation = tool_creation();
   PROCESS_INFORMATION info = {};
-  const BOOL started = create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | creation.flags, nullptr,
+  // Checked here, not left to CreateProcessA: Wine would start a line past 65,535 cut short.
+  const BOOL started = fits_one_command_line(command_line) &&
+                       create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | creation.flags, nullptr,
                                       base_dir.c_str(), startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
   CloseHandle(log.handle);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // A child's process handle, owned: closed when the record goes, so it moves
@@ -30,8 +31,20 @@ struct LoggedProcess {
 // The path between double quotes; nothing inside is escaped.
 std::string quote_path(const std::string& path);
 
+// The longest command line that Windows starts: 32,767 UTF-16 characters with
+// the terminating null. Under Wine a longer one is refused too, up to 65,535;
+// past that its length wraps and the child gets a line cut short.
+inline constexpr std::size_t kLongestCommandLine = 32766;
+
+// The length of a UTF-8 text in UTF-16 characters, as CreateProcessA passes it on.
+std::size_t utf16_length(const std::string& text);
+
+// Whether a command line is short enough for Windows to start it.
+bool fits_one_command_line(const std::string& command_line);
+
 // Starts a child with both output streams in a fresh log file, base_dir as its
 // current folder and no window; returns at once, and echoes the command to BuildLog.
+// A command line that does not fit one Windows command line is not started.
 // A log file that something still holds is waited for a moment, then replaced
 // by another name beside it; a child for which no log can be made is not started.
 LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,

@@ -3,7 +3,8 @@
 // windres.exe in toolchain\gcc\bin. Started by the launcher under Wine like any Windows
 // console tool, it runs the real host program it stands in for (python3 or a
 // MinGW-w64 cross tool) with the Windows paths of its arguments turned into
-// host paths, copies that program's output to its own standard output and
+// host paths (a GCC tool's "@file" arguments read first, as the Windows g++
+// reads them, since the host tool would read them by other rules), copies that program's output to its own standard output and
 // error, and ends with its exit code.
 #include <windows.h>
 #include <shellapi.h>
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "sample/toolchain/gcc_response_files.h"
+#include "sample/toolchain/response_file_reader.h"
 #include "sample/toolchain/tool_paths.h"
 
 extern "C" char* CDECL wine_get_unix_file_name(LPCWSTR dos);
@@ -119,6 +122,14 @@ int main() {
   std::vector<std::string> args;
   for (int i = 1; i < count; ++i) args.push_back(utf8(wide_args[i]));
   LocalFree(wide_args);
+  if (reads_response_files(name)) {
+    const ResponseFileExpansion expansion = expand_response_files(args, read_response_file);
+    if (!expansion.error.empty()) {
+      complain(name + ": error: " + expansion.error);
+      return 1;
+    }
+    args = expansion.args;
+  }
 
   std::vector<std::string> host = host_arguments(args, windows_variable(L"PATH"), drive_to_host, file_exists);
   host.insert(host.begin(), program);

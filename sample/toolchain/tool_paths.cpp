@@ -8,13 +8,14 @@ namespace {
 struct Stand {
   const char* name;
   const char* host;
+  bool reads_response_files;  // GCC's driver and binutils expand "@file"; Python does not
 };
 
 constexpr Stand kStands[] = {
-    {"python.exe", "python3"},
-    {"g++.exe", "x86_64-w64-mingw32-g++-posix"},
-    {"gcc.exe", "x86_64-w64-mingw32-gcc-posix"},
-    {"windres.exe", "x86_64-w64-mingw32-windres"},
+    {"python.exe", "python3", false},
+    {"g++.exe", "x86_64-w64-mingw32-g++-posix", true},
+    {"gcc.exe", "x86_64-w64-mingw32-gcc-posix", true},
+    {"windres.exe", "x86_64-w64-mingw32-windres", true},
 };
 
 bool has_drive(const std::string& path) {
@@ -31,6 +32,13 @@ std::string host_program(const std::string& name) {
     if (name == stand.name) return stand.host;
   }
   return "";
+}
+
+bool reads_response_files(const std::string& name) {
+  for (const Stand& stand : kStands) {
+    if (name == stand.name) return stand.reads_response_files;
+  }
+  return false;
 }
 
 std::string host_path(const std::string& windows_path, const DriveToHost& drive_to_host) {

@@ -15,6 +15,9 @@ using FileExists = std::function<bool(const std::string& windows_path)>;
 // such as "g++.exe") runs; empty for a name it does not stand in for.
 std::string host_program(const std::string& name);
 
+// Whether the program that a stand-in named NAME stands for reads "@file" arguments.
+bool reads_response_files(const std::string& name);
+
 // A drive path through drive_to_host; any other path keeps its place and gets
 // forward slashes, so a relative one resolves against the same current folder.
 std::string host_path(const std::string& windows_path, const DriveToHost& drive_to_host);

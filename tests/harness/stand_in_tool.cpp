@@ -2,6 +2,8 @@
 // windres.exe). Each test scripts its behaviour in harness-script.txt in the current
 // folder; every start and end goes into harness-journal.txt there. Like a real
 // console tool it writes and ends: it does nothing to let go of its output first.
+// As g++, gcc and windres it reads "@file" arguments as they do (GCC's rules, the
+// file's bytes in a Windows code page), and journals what they would get.
 //
 // Script lines: TOOL <tab> MATCH <tab> ACTION <tab> ACTION ...
 //   TOOL   the program's file name in lower case, or *
@@ -34,6 +36,9 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "sample/toolchain/gcc_response_files.h"
+#include "sample/toolchain/response_file_reader.h"
+#include "sample/toolchain/tool_paths.h"
 #include "tests/harness/harness_text.h"
 
 static std::string own_path() {
@@ -96,9 +101,9 @@ static Running running_tools() {
   return running;
 }
 
-static std::string output_argument(int argc, char** argv) {
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "-o") return argv[i + 1];
+static std::string output_argument(const std::vector<std::string>& args) {
+  for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-o") return args[i + 1];
   }
   return "";
 }
@@ -220,13 +225,23 @@ int main(int argc, char** argv) {
   std::string path_value;
   harness_read_path(path_value);
 
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ResponseFileExpansion expansion{args, ""};
+  if (reads_response_files(name)) expansion = expand_response_files(args, read_response_file);
+  if (expansion.error.empty()) args = expansion.args;
   std::string start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
                       current_folder() + "\t" + path_value;
-  for (int i = 1; i < argc; ++i) start += std::string("\t") + argv[i];
+  for (const std::string& arg : args) start += "\t" + arg;
   journal(start + "\n");
+  if (!expansion.error.empty()) {
+    // GCC stops before it reads any option.
+    write_handle(GetStdHandle(STD_ERROR_HANDLE), name + ": error: " + expansion.error + "\n");
+    journal("end\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t1\n");
+    ExitProcess(1);
+  }
 
   const std::vector<std::string> rule = script_rule(name, command);
-  const std::string output = output_argument(argc, argv);
+  const std::string output = output_argument(args);
   unsigned int exit_code = 0;
   bool record_times = false;
   bool release = false;

@@ -5,9 +5,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
+#include <regex>
+
 #include "build_settings.h"
 #include "launcher/install_folder.h"
+#include "pipeline/response_file.h"
 #include "platform/files.h"
+#include "platform/process.h"
+#include "sample/toolchain/gcc_response_files.h"
 #include "tests/harness/harness.h"
 #include "tests/pipeline/pipeline_checks.h"
 #include "tests/pipeline/step_harness.h"
@@ -26,6 +33,65 @@ TEST(LinkCommand, ResourceObjectFirstThenTheJobObjectsInListOrder) {
   EXPECT_EQ(link_command(ws, make_compile_commands(ws), jobs),
             "\"" + kBase + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + kBase + "\\vorn.exe\" \"" + obj +
                 "utf8_res.o\" \"" + obj + "b.o\" \"" + obj + "a.o\" \"" + obj + "c.o\" -L\"" + kBase +
+                "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
+                "-Wl,--stack,16777216");
+}
+
+// What CreateProcessA hands on is UTF-16: a letter of two or three UTF-8 bytes
+// is one character, one of four bytes two.
+TEST(CommandLineLength, CountsUtf16Characters) {
+  EXPECT_EQ(utf16_length(""), 0u);
+  EXPECT_EQ(utf16_length("g++ -o a"), 8u);
+  EXPECT_EQ(utf16_length("\xC3\xBC"), 1u);
+  EXPECT_EQ(utf16_length("\xE2\x82\xAC"), 1u);
+  EXPECT_EQ(utf16_length("\xF0\x9F\x98\x80"), 2u);
+  EXPECT_EQ(utf16_length("R\xC3\xBC" "ckwall \xE2\x82\xAC\xF0\x9F\x98\x80"), 12u);
+}
+
+TEST(CommandLineLength, FitsUpTo32766Characters) {
+  EXPECT_TRUE(fits_one_command_line(std::string(32766, 'x')));
+  EXPECT_FALSE(fits_one_command_line(std::string(32767, 'x')));
+  // 32,767 bytes, but 32,766 characters.
+  EXPECT_TRUE(fits_one_command_line(std::string(32764, 'x') + "\xC3\xBC"));
+  EXPECT_FALSE(fits_one_command_line(std::string(32765, 'x') + "\xF0\x9F\x98\x80"));
+}
+
+TEST(ResponseFileText, OneArgumentALineWithBlanksQuotesAndBackslashesEscaped) {
+  EXPECT_EQ(response_file_text({}), "");
+  EXPECT_EQ(response_file_text({"a.o"}), "a.o\n");
+  EXPECT_EQ(response_file_text({"", "x"}), "\"\"\nx\n");
+  EXPECT_EQ(response_file_text({"build\\obj\\lifted_0001.o", "a b.o"}), "build\\\\obj\\\\lifted_0001.o\na\\ b.o\n");
+  EXPECT_EQ(response_file_text({"q\"d'\t.o"}), "q\\\"d\\'\\\t.o\n");
+  EXPECT_EQ(response_file_text({"R\xC3\xBC" "ckwall.o"}), "R\xC3\xBC" "ckwall.o\n");
+}
+
+// Read back by GCC's rules, the file gives every argument whole. (Line ends, which
+// no Windows path holds, are left out: gcc 14 drops an escaped one.)
+TEST(ResponseFileText, GccReadsBackExactlyTheArguments) {
+  const std::vector<std::string> args = {
+      "build\\obj\\utf8_res.o", "C:\\Spiele\\Vorn \xC3\x9C \xCE\xA9\\build\\obj\\a b.o", "trailing\\", "\\\\server\\share\\x.o",
+      "it's \"quoted\"", "tab\there", "@not_a_file", "", "$HOME `x`"};
+  EXPECT_EQ(gcc_file_arguments(response_file_text(args)), args);
+}
+
+TEST(LinkObjects, TheResourceObjectThenTheJobsInListOrderRelativeToTheInstallFolder) {
+  base_dir = kBase;
+  const Workspace ws = make_workspace(kBase);
+  const std::string obj = kBase + "\\build\\obj\\";
+  const std::vector<CompileJob> jobs = {{"C:\\s\\b.cpp", obj + "b.o", false}, {"C:\\s\\a.c", obj + "a.o", true}};
+  EXPECT_EQ(link_objects(ws, jobs),
+            (std::vector<std::string>{"build\\obj\\utf8_res.o", "build\\obj\\b.o", "build\\obj\\a.o"}));
+  EXPECT_EQ(response_file_path(ws), obj + "link_objects.rsp");
+  EXPECT_EQ(relative_to_base("D:\\elsewhere\\x.o"), "D:\\elsewhere\\x.o");
+  EXPECT_EQ(relative_to_base(kBase + "x\\y.o"), kBase + "x\\y.o");
+}
+
+TEST(LinkCommand, ThroughTheResponseFileOnlyTheObjectsChange) {
+  base_dir = kBase;
+  const Workspace ws = make_workspace(kBase);
+  EXPECT_EQ(link_command_through_file(ws, make_compile_commands(ws)),
+            "\"" + kBase + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + kBase +
+                "\\vorn.exe\" @build\\obj\\link_objects.rsp -L\"" + kBase +
                 "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
                 "-Wl,--stack,16777216");
 }
@@ -171,3 +237,119 @@ TEST(Stamp, AStampThatCannotBeDeletedStopsTheStepBeforeItWritesAnything) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sources of a crafted build other than the lifted ones, in link order
+// (largest first): the harness's runtime and libraries, and what bindings writes.
+const std::vector<std::string> kOtherStems = {"core",  "gfx",      "PVRTDecompress", "stb_vorbis_impl", "miniz",
+                                              "bindings", "audio", "import_stubs"};
+
+std::string object_path(const std::string& base, const std::string& stem) {
+  return base + "\\build\\obj\\" + stem + ".o";
+}
+
+// The link line of today, every object by its full quoted path, for the lifted
+// stems in link order.
+std::string full_link_line(const std::string& base, const std::vector<std::string>& lifted) {
+  std::string line = "\"" + base + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + base + "\\vorn.exe\" \"" +
+                     object_path(base, "utf8_res") + "\"";
+  for (const std::string& stem : lifted) line += " \"" + object_path(base, stem) + "\"";
+  for (const std::string& stem : kOtherStems) line += " \"" + object_path(base, stem) + "\"";
+  return line + " -L\"" + base +
+         "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
+         "-Wl,--stack,16777216";
+}
+
+// Lifted stems whose link line is exactly `length` characters long from this
+// install folder: as few as fit, each as long as a path allows, the rest spread.
+std::vector<std::string> lifted_stems_for(const std::string& base, std::size_t length) {
+  const std::size_t per_object = utf16_length(" \"" + object_path(base, "") + "\"");
+  // base\build\gen\STEM.cpp within MAX_PATH, as Windows takes a file's path.
+  const std::size_t longest = std::min<std::size_t>(120, 259 - utf16_length(base + "\\build\\gen\\.cpp"));
+  const std::size_t room = length - utf16_length(full_link_line(base, {}));
+  const std::size_t count = (room + per_object + longest - 1) / (per_object + longest);
+  const std::size_t letters = room - count * per_object;
+  std::vector<std::string> stems;
+  for (std::size_t i = 0; i < count; ++i) {
+    char head[16];
+    snprintf(head, sizeof head, "lifted_%04zu_", i);
+    const std::size_t size = letters / count + (i < letters % count ? 1 : 0);
+    stems.push_back(head + std::string(size - strlen(head), 'x'));
+  }
+  return stems;
+}
+
+// A build whose emit writes the lifted stems, each larger than every other source
+// and each smaller than the one before, so that they are linked in this order.
+void script_lifted_sources(const std::string& base, const std::vector<std::string>& stems) {
+  std::string emit = "python.exe\temit.py";
+  for (std::size_t i = 0; i < stems.size(); ++i) {
+    emit += "\twrite=build\\gen\\" + stems[i] + ".cpp:" + std::to_string(3000 + stems.size() - i);
+  }
+  set_script(base, {emit});
+}
+
+// The link's arguments after the output: the objects, then the library options.
+std::vector<std::string> link_arguments_after_output(const ToolStart& link) {
+  std::vector<std::string> args;
+  for (std::size_t i = 2; i < link.args.size() && link.args[i].rfind("-L", 0) != 0; ++i) args.push_back(link.args[i]);
+  return args;
+}
+
+}  // namespace
+
+// Objects past one Windows command line go to g++ in a response file, relative to
+// the install folder, in link order; a line that fits stays as it always was.
+// 32,766 characters is the longest that fits; 70,000 is past the 65,535 beyond
+// which Wine cuts a command line short instead of refusing it.
+TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength) {
+  const struct {
+    const char* folder;
+    std::size_t length;
+    bool fits;
+  } cases[] = {{"link line 32766 \xC3\xBC", 32766, true},
+               {"link line 32767 \xC3\xBC", 32767, false},
+               {"link line 70000 \xC3\xBC", 70000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string base = make_install_folder(c.folder);
+    place_game_binary(base);
+    const std::vector<std::string> lifted = lifted_stems_for(base, c.length);
+    const std::string full_line = full_link_line(base, lifted);
+    ASSERT_EQ(utf16_length(full_line), c.length);
+    script_lifted_sources(base, lifted);
+
+    const LauncherRun run = run_launcher(base, {"linked"});
+    expect_game_started(base, run, "linked");
+
+    std::vector<std::string> objects = {"utf8_res"};
+    objects.insert(objects.end(), lifted.begin(), lifted.end());
+    objects.insert(objects.end(), kOtherStems.begin(), kOtherStems.end());
+    std::vector<std::string> given;
+    for (const std::string& stem : objects) {
+      given.push_back(c.fits ? object_path(base, stem) : "build\\obj\\" + stem + ".o");
+    }
+    // What g++ got, its response file read by GCC's rules.
+    const ToolStart link = link_start(base);
+    EXPECT_EQ(link_arguments_after_output(link), given);
+    EXPECT_EQ(link.args.back(), "-Wl,--stack,16777216");
+
+    const std::string log = without_crlf(build_log(base));
+    if (c.fits) {
+      EXPECT_NE(log.find("\n> " + full_line + "\n"), std::string::npos);
+      EXPECT_EQ(log.find("response file"), std::string::npos);
+      continue;
+    }
+    std::string file_text;
+    for (const std::string& object : given) file_text += std::regex_replace(object, std::regex("\\\\"), "\\\\") + "\n";
+    EXPECT_NE(log.find("\n  response file build\\obj\\link_objects.rsp:\n" + file_text + "> \"" + base +
+                       "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + base +
+                       "\\vorn.exe\" @build\\obj\\link_objects.rsp -L\"" + base +
+                       "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static "
+                       "-mwindows -Wl,--stack,16777216\n"),
+              std::string::npos)
+        << log.substr(0, 3000);
+    EXPECT_EQ(gcc_file_arguments(file_text), given);
+  }
+}

@@ -12,6 +12,7 @@
 #include "tests/harness/harness.h"
 #include "tests/harness/harness_text.h"
 #include "tests/harness/power_loss.h"
+#include "tests/sample/sample_game.h"
 #include "tests/sample/sample_install.h"
 
 namespace {
@@ -21,55 +22,6 @@ namespace {
 const char kSampleJobs[] = "44";
 const char kForwarded[] = "\"a b\" Jürgen \"q\\\"uote\"";
 const std::vector<std::string> kForwardedArgs = {"a b", "Jürgen", "q\"uote"};
-
-// What the sample game wrote into vorn-report.txt about its start.
-struct SampleGame {
-  bool started = false;
-  std::vector<std::string> args;
-  std::string code_page;
-  std::string through_sdl2main;
-  std::string lifted;
-  DWORD pid = 0;
-};
-
-SampleGame wait_for_sample_game(const std::string& base) {
-  SampleGame game;
-  const std::string report = base + "\\vorn-report.txt";
-  for (int waited = 0; !path_exists(report) && waited < 30000; waited += 50) Sleep(50);
-  const std::string text = read_bytes(report);
-  game.started = !text.empty();
-  for (const std::string& line : harness_split(text, '\n')) {
-    std::smatch field;
-    if (std::regex_match(line, field, std::regex("  \\d+: \\[(.*)\\]"))) game.args.push_back(field[1]);
-    if (std::regex_match(line, field, std::regex("GetACP: (.*)"))) game.code_page = field[1];
-    if (std::regex_match(line, field, std::regex("entered through SDL2main: (.*)"))) game.through_sdl2main = field[1];
-    if (std::regex_match(line, field, std::regex("lifted code: (\\d+) functions.*"))) game.lifted = field[1];
-    if (std::regex_match(line, field, std::regex("process: (\\d+)"))) game.pid = std::stoul(field[1]);
-  }
-  return game;
-}
-
-BOOL CALLBACK close_window_of(HWND window, LPARAM pid) {
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner == static_cast<DWORD>(pid) && IsWindowVisible(window)) PostMessageA(window, WM_CLOSE, 0, 0);
-  return TRUE;
-}
-
-// Closes the sample game's window as a player would; its exit code, or -1
-// when it did not end.
-int close_sample_game(const SampleGame& game) {
-  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, game.pid);
-  if (!process) return -1;
-  DWORD code = static_cast<DWORD>(-1);
-  for (int tries = 0; tries < 100 && WaitForSingleObject(process, 0) == WAIT_TIMEOUT; ++tries) {
-    EnumWindows(close_window_of, static_cast<LPARAM>(game.pid));
-    WaitForSingleObject(process, 100);
-  }
-  if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  return static_cast<int>(code);
-}
 
 // Starts the launcher with TAIL and waits for the game it starts.
 SampleGame launch(const std::string& base, const std::string& tail, LauncherRun& run) {

@@ -3,24 +3,51 @@
 
 Usage: emit.py VORN GEN_DIR
 
-VORN is the sample game's executable: a 28-byte header that begins with the
-magic 0xfeedface, then 32-bit little-endian instruction words of the sample's
-own small instruction set (not ARM's). The words are cut into functions of
-different lengths; each function becomes GEN_DIR/lifted_ADDR.cpp, one C++
-statement an instruction, so the files differ clearly in size.
+VORN is the sample game's executable: a 28-byte header, then 32-bit
+little-endian instruction words of the sample's own small instruction set (not
+ARM's). The header's first word, its magic, says how the words are cut into
+functions:
+  0xfeedface  into 36 functions of 8 to 71 words, by a fixed rule;
+  0xfeedfacf  by the function table that follows the header: its second word is
+              the number of functions, the table one length in words for each,
+              and the functions follow one another to the last word.
+Each function becomes GEN_DIR/lifted_ADDR.cpp, one C++ statement an
+instruction, so the files differ clearly in size.
 """
 import os
 import struct
 import sys
 
-MAGIC = 0xFEEDFACE
+MAGIC_FIXED_CUT = 0xFEEDFACE
+MAGIC_FUNCTION_TABLE = 0xFEEDFACF
 HEADER = 28
-FUNCTIONS = 36
+FIXED_CUT_FUNCTIONS = 36
 
 
-def function_lengths():
-    """Lengths in words, from 8 to 71, in an order that is not sorted."""
-    return [8 + (k * 37) % 64 for k in range(FUNCTIONS)]
+def fixed_cut(words):
+    """36 functions of 8 to 71 words, in an order that is not sorted; past the last word they wrap round to the first."""
+    at = 0
+    for k in range(FIXED_CUT_FUNCTIONS):
+        length = 8 + (k * 37) % 64
+        yield at, [words[(at + i) % len(words)] for i in range(length)]
+        at += length
+
+
+def table_cut(data):
+    """The functions that the table after the header names, or None when the table does not fit the words."""
+    count = struct.unpack_from("<I", data, 4)[0]
+    if count == 0 or HEADER + 4 * count > len(data):
+        return None
+    lengths = struct.unpack_from(f"<{count}I", data, HEADER)
+    start = HEADER + 4 * count
+    words = struct.unpack_from(f"<{(len(data) - start) // 4}I", data, start)
+    if 0 in lengths or sum(lengths) != len(words) or (len(data) - start) % 4:
+        return None
+    functions, at = [], 0
+    for length in lengths:
+        functions.append((at, words[at:at + length]))
+        at += length
+    return functions
 
 
 def statement(word):
@@ -57,18 +84,21 @@ def main(argv):
     vorn_path, gen_dir = argv[1], argv[2]
     with open(vorn_path, "rb") as vorn:
         data = vorn.read()
-    if len(data) < HEADER + 4 or struct.unpack_from("<I", data)[0] != MAGIC:
+    magic = struct.unpack_from("<I", data)[0] if len(data) >= HEADER + 4 else None
+    functions = None
+    if magic == MAGIC_FIXED_CUT:
+        functions = list(fixed_cut(struct.unpack_from(f"<{(len(data) - HEADER) // 4}I", data, HEADER)))
+    elif magic == MAGIC_FUNCTION_TABLE:
+        functions = table_cut(data)
+    if not functions:
         print(f"emit: {vorn_path} is not the sample game's executable", file=sys.stderr)
         return 1
-    words = struct.unpack_from(f"<{(len(data) - HEADER) // 4}I", data, HEADER)
-    at = 0
-    for length in function_lengths():
-        body = [words[(at + i) % len(words)] for i in range(length)]
+    for at, body in functions:
         address = 0x1000 + 4 * at
         with open(os.path.join(gen_dir, f"lifted_{address:06x}.cpp"), "w", encoding="utf-8") as out:
             out.write(lifted_source(address, body))
-        at += length
-    print(f"emit: {FUNCTIONS} functions, {at} instructions from {len(data)} bytes")
+    instructions = sum(len(body) for _, body in functions)
+    print(f"emit: {len(functions)} functions, {instructions} instructions from {len(data)} bytes")
     return 0
 
 
