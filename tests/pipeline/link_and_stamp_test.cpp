@@ -353,3 +353,51 @@ TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength
     EXPECT_EQ(gcc_file_arguments(file_text), given);
   }
 }
+
+// A link line that stays too long with its objects in a response file is not
+// started: the runner's line, then the step's box.
+TEST(LinkThroughResponseFile, ALinkLineThatCannotBeShortenedEndsWithTheStepsBox) {
+  const std::string base = make_install_folder("link cannot be shortened \xC3\xBC");
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\overlong_link_launcher.exe").c_str(),
+                        (base + "\\VornRuckwall.exe").c_str(), FALSE));
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.box_text, failure_box(base, "linking failed."));
+  const std::string head = "\"" + base + "\\toolchain\\gcc\\bin\\g++.exe\" -Wl,--defsym,long_option=111";
+  EXPECT_TRUE(on_screen(run, "cannot start: " + head)) << run.screen;
+  EXPECT_TRUE(on_screen(run, "\nERROR: linking failed.\n")) << run.screen;
+  const std::string log = without_crlf(build_log(base));
+  EXPECT_NE(log.find("\n  response file build\\obj\\link_objects.rsp:\nbuild\\\\obj\\\\utf8_res.o\n"
+                     "build\\\\obj\\\\lifted_a.o\n> " + head),
+            std::string::npos)
+      << log.substr(0, 2000);
+  EXPECT_NE(log.find("\ncannot start: " + head), std::string::npos);
+  EXPECT_TRUE(link_start(base).args.empty()) << "the link was started";
+}
+
+// A response file that cannot be written (a folder made in its place while
+// windres runs): its line, then the step's box; nothing is linked.
+TEST(LinkThroughResponseFile, AResponseFileThatCannotBeWrittenEndsWithTheStepsBox) {
+  const std::string base = make_install_folder("response file cannot be written \xC3\xBC");
+  place_game_binary(base);
+  script_lifted_sources(base, lifted_stems_for(base, 40000));
+  const std::string script = read_bytes(base + "\\harness-script.txt");
+  write_bytes(base + "\\harness-script.txt", "windres.exe\t*\tsignal=rsp-windres\tawait=rsp-made\twrite-o\n" + script);
+  HANDLE windres = CreateEventA(nullptr, TRUE, FALSE, "vorn-harness-rsp-windres");
+  HANDLE made = CreateEventA(nullptr, TRUE, FALSE, "vorn-harness-rsp-made");
+  LauncherStart start = start_launcher(base);
+  const bool reached = WaitForSingleObject(windres, 120000) == WAIT_OBJECT_0;
+  const std::string path = base + "\\build\\obj\\link_objects.rsp";
+  CreateDirectoryA(path.c_str(), nullptr);
+  SetEvent(made);
+  const LauncherRun run = finish_launcher(start);
+  CloseHandle(windres);
+  CloseHandle(made);
+  ASSERT_TRUE(reached) << run.screen;
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.box_text, failure_box(base, "linking failed."));
+  EXPECT_TRUE(on_screen(run, "cannot write response file: " + path + "\n\nERROR: linking failed.\n")) << run.screen;
+  EXPECT_NE(without_crlf(build_log(base)).find("\ncannot write response file: " + path + "\n\nERROR: linking failed.\n"),
+            std::string::npos);
+  EXPECT_TRUE(link_start(base).args.empty()) << "the link was started";
+}

@@ -136,6 +136,34 @@ TEST_F(Runner, MissingProgramCannotStartAndLeavesItsEmptyLogFile) {
   EXPECT_EQ(read_bytes(child_log()), "");
 }
 
+// Windows starts a command line of at most 32,766 UTF-16 characters. A longer one
+// is not started, under Wine too, which refuses one up to 65,535 characters but
+// starts a longer one cut short (70,000 reaches the child as its first 4,464).
+TEST_F(Runner, ACommandLinePastTheLimitOfWindowsIsNotStarted) {
+  for (const std::size_t length : {std::size_t{32766}, std::size_t{32767}, std::size_t{70000}}) {
+    SCOPED_TRACE(length);
+    DeleteFileA((dir_ + "\\harness-journal.txt").c_str());
+    const std::string head = command("J\xC3\xBCrgen") + " ";
+    const std::string padding(length - utf16_length(head), 'x');
+    const std::string line = head + padding;
+    ASSERT_EQ(utf16_length(line), length);
+    LoggedProcess child;
+    const std::string console = stdout_of([&] { child = run_logged(line, child_log(), "long"); });
+    const int code = wait_logged(child);
+    const std::vector<ToolStart> starts = tool_starts(dir_);
+    if (fits_one_command_line(line)) {
+      EXPECT_EQ(code, 0);
+      EXPECT_EQ(console, "");
+      ASSERT_EQ(starts.size(), 1u);
+      EXPECT_EQ(starts[0].args, (std::vector<std::string>{"J\xC3\xBCrgen", padding}));
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(console, with_crlf(("cannot start: " + line + "\n").substr(0, kReportLimit)));
+      EXPECT_TRUE(starts.empty()) << starts[0].args.back().size() << " characters reached the child";
+    }
+  }
+}
+
 TEST_F(Runner, SecondWaitOnTheSameRecordReturnsOne) {
   script("twice", "out=once\\n\texit=4");
   LoggedProcess child = run_logged(command("twice"), child_log(), "twice");
