@@ -3,14 +3,16 @@
 install with the real tools, then its steps 3 to 5 again through
 bench/bare_spawner.exe, which starts the same command lines (the build log's
 echoes) with the same N in the same order in the same folder under the same
-Wine. While each runs, it is sampled every 0.1 s: the
-compilers' memory at once in step 4 (the proportional set size of every host
-program that the toolchain's programs started, so pages shared between
-compilers count once), and
-for the launcher its own peak working set (VmHWM, which Wine's
-GetProcessMemoryInfo reports as PeakWorkingSetSize) when step 2 begins and when
-step 5 begins, and the disk that vorn.app, build\\gen and build\\obj take when
-step 5 begins, with vorn.exe once it is linked.
+Wine; a response file that the launcher wrote for the link is written again
+from the log, which holds its text.
+
+While each runs it is sampled: every 0.1 s the compilers' memory at once in
+step 4 (the proportional set size of every host program that the toolchain's
+programs started, so pages shared between compilers count once); for the
+launcher its peak working set when step 2 and when step 5 begin (VmHWM; under
+Wine 8 GetProcessMemoryInfo gave the launcher's parent the same figure),
+and the disk that vorn.app, build\\gen and build\\obj take when step 5
+begins, with vorn.exe once it is linked.
 
 Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR
 BARE_SPAWNER. Prints the rows, or a line that says what failed and exits 1.
@@ -72,26 +74,24 @@ def is_wine_process(pid):
         return True
 
 
-def pss_kib(pid):
+def kib_of(path, field):
+    """The KiB that a /proc file such as status gives on its line field, or 0."""
     try:
-        with open(f"/proc/{pid}/smaps_rollup") as rollup:
-            for line in rollup:
-                if line.startswith("Pss:"):
+        with open(path) as figures:
+            for line in figures:
+                if line.startswith(field + ":"):
                     return int(line.split()[1])
     except OSError:
         pass
     return 0
 
 
+def pss_kib(pid):
+    return kib_of(f"/proc/{pid}/smaps_rollup", "Pss")
+
+
 def peak_working_set_kib(pid):
-    try:
-        with open(f"/proc/{pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return -1
+    return kib_of(f"/proc/{pid}/status", "VmHWM")
 
 
 def disk_bytes(path):
@@ -199,6 +199,13 @@ def main():
         os.makedirs(os.path.join(folder, "build", part))
     with open(os.path.join(folder, "bench-commands.txt"), "w", encoding="utf-8") as listed:
         listed.write("\n".join(commands) + "\n")
+    # A link through a response file: the launcher wrote it before the link, and
+    # the log holds its text below the line that names it.
+    response = re.search(r"^  response file (.*):\n((?:(?!> ).*\n)*)", log_text, re.M)
+    if response:
+        with open(os.path.join(folder, response.group(1).replace("\\", "/")), "w", encoding="utf-8",
+                  newline="") as written:
+            written.write(response.group(2))
     seconds_file = os.path.join(folder, "bench-spawner-seconds.txt")
     bare = run_sampled(["wine", spawner, str(compilers), "2", "2"], folder)
     if bare["exit_code"] != 0 or not os.path.exists(seconds_file):
@@ -207,8 +214,8 @@ def main():
         bare_s = float(seconds.read())
 
     done = re.search(r"^Done in (\d+) s\.", log_text, re.M)
-    what = f"first launch of {os.path.basename(sample.rstrip('/'))} ({ipa_mib:.0f} MiB .ipa, {jobs} jobs, done in " \
-           f"{done.group(1) if done else '?'} s)"
+    what = f"first launch of the {os.path.basename(os.path.dirname(sample))} sample ({ipa_mib:.0f} MiB .ipa, {jobs} " \
+           f"jobs, done in {done.group(1) if done else '?'} s)"
     disk = (launch["disk_at_step5"] + vorn_exe) / (1 << 20)
     print("\n".join([
         row(f"{what}: steps 3 to 5, from their header to the stamp", launch["stamp_s"] - launch["step3_s"],
