@@ -222,8 +222,9 @@ def main():
             "bare spawner of the same command lines, same N, order, tools and Wine", bare_s, "s", 1.03),
         row("  the launcher's peak working set through step 1", launch["peak_at_step2_kib"] / 1024, "the bound",
             64, "MiB", 1.00),
-        row("  the launcher's peak working set through step 4", launch["peak_at_step5_kib"] / 1024, "the bound",
-            64, "MiB", 1.00),
+        # Linux's count of a process's pages is approximate: a later peak can read below an earlier one.
+        row("  the launcher's peak working set through step 4",
+            max(launch["peak_at_step2_kib"], launch["peak_at_step5_kib"]) / 1024, "the bound", 64, "MiB", 1.00),
         row("  the compilers' memory at once at its peak (proportional set sizes, sampled each 0.1 s)",
             launch["compilers_peak_kib"] / 1024, "the .ipa", ipa_mib, "MiB"),
         row("  disk used at the build's peak: vorn.app, build\\gen, build\\obj, vorn.exe", disk, "the .ipa",
