@@ -6,8 +6,9 @@
 // the others N at a time with one wait-for-any call. It reads no output back and
 // only deletes each log. When it is done it writes the seconds from the first
 // start to the last end into bench-spawner-seconds.txt.
-// Command-line tail: N LEAD TRAIL, then "shared-console" to give the children
-// this program's own console instead of one each.
+// Command-line tail: N LEAD TRAIL, then "own-console" to open a console first,
+// as the launcher does in a first launch, or "shared-console" to open one and
+// give it to the children instead of one each.
 // Exit code: how many children could not start or ended with a failure.
 #include <windows.h>
 
@@ -71,7 +72,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
   const std::size_t lead = std::strtoul(rest, &rest, 10);
   const std::size_t trail = std::strtoul(rest, &rest, 10);
   const bool shared_console = options.find("shared-console") != std::string::npos;
-  if (shared_console) AllocConsole();
+  if (shared_console || options.find("own-console") != std::string::npos) AllocConsole();
   const DWORD flags = shared_console ? 0 : CREATE_NO_WINDOW;
   const std::vector<std::string> commands = harness_split(read_file_text("bench-commands.txt"), '\n');
   if (commands.size() < lead + trail || at_once < 1) return 1;

@@ -3,7 +3,7 @@
 install with the real tools, then its steps 3 to 5 again through
 bench/bare_spawner.exe, which starts the same command lines (the build log's
 echoes) with the same N in the same order in the same folder under the same
-Wine; a response file that the launcher wrote for the link is written again
+Wine, from a console of its own as the launcher's first launch has; a response file that the launcher wrote for the link is written again
 from the log, which holds its text.
 
 While each runs it is sampled: every 0.1 s the compilers' memory at once in
@@ -207,12 +207,13 @@ def main():
                   newline="") as written:
             written.write(response.group(2))
     seconds_file = os.path.join(folder, "bench-spawner-seconds.txt")
-    bare = run_sampled(["wine", spawner, str(compilers), "2", "2"], folder)
+    bare = run_sampled(["wine", spawner, str(compilers), "2", "2", "own-console"], folder)
     if bare["exit_code"] != 0 or not os.path.exists(seconds_file):
         fail(f"the bare spawner of the first launch's command lines failed in {folder} (exit code {bare['exit_code']})")
     with open(seconds_file) as seconds:
         bare_s = float(seconds.read())
 
+    shutil.rmtree(folder, ignore_errors=True)  # some 700 MiB
     done = re.search(r"^Done in (\d+) s\.", log_text, re.M)
     what = f"first launch of the {os.path.basename(os.path.dirname(sample))} sample ({ipa_mib:.0f} MiB .ipa, {jobs} " \
            f"jobs, done in {done.group(1) if done else '?'} s)"
