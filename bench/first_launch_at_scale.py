@@ -3,8 +3,9 @@
 install with the real tools, then its steps 3 to 5 again through
 bench/bare_spawner.exe, which starts the same command lines (the build log's
 echoes) with the same N in the same order in the same folder under the same
-Wine, from a console of its own as the launcher's first launch has; a response file that the launcher wrote for the link is written again
-from the log, which holds its text.
+Wine, from a console of its own as the launcher's first launch has; a response
+file that the launcher wrote for the link is written again from the log, which
+holds its text.
 
 While each runs it is sampled: every 0.1 s the compilers' memory at once in
 step 4 (the proportional set size of every host program that the toolchain's
