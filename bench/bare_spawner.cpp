@@ -1,13 +1,18 @@
-// The compile step's reference: one thread that starts the command lines of
-// bench-commands.txt (in its current folder) the way the launcher's runner does
-// (a fresh log file each for both output streams, CREATE_NO_WINDOW, the current
-// folder as theirs), the first and the last line alone and the others N at a
-// time with one wait-for-any call. It reads no output back and only deletes
-// each log. Command-line tail: N, then "shared-console" to give the children
-// this program's own console instead of one each.
+// The build's reference: one thread that starts the command lines of
+// bench-commands.txt (in its current folder, an install folder) the way the
+// launcher's runner does (a fresh log file each for both output streams,
+// CREATE_NO_WINDOW, the current folder as theirs, the compilers' folder at the
+// head of PATH), the first LEAD lines and the last TRAIL lines one at a time and
+// the others N at a time with one wait-for-any call. It reads no output back and
+// only deletes each log. When it is done it writes the seconds from the first
+// start to the last end into bench-spawner-seconds.txt.
+// Command-line tail: N LEAD TRAIL, then "own-console" to open a console first,
+// as the launcher does in a first launch, or "shared-console" to open one and
+// give it to the children instead of one each.
 // Exit code: how many children could not start or ended with a failure.
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +24,12 @@ struct Child {
   HANDLE process = nullptr;
   std::string log;
 };
+
+static long long ticks() {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  return now.QuadPart;
+}
 
 static Child start(const std::string& command, const std::string& log, DWORD flags) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
@@ -56,22 +67,33 @@ static int finish(Child& child) {
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
   const std::string options = tail ? tail : "";
-  const std::size_t at_once = std::strtoul(options.c_str(), nullptr, 10);
+  char* rest = nullptr;
+  const std::size_t at_once = std::strtoul(options.c_str(), &rest, 10);
+  const std::size_t lead = std::strtoul(rest, &rest, 10);
+  const std::size_t trail = std::strtoul(rest, &rest, 10);
   const bool shared_console = options.find("shared-console") != std::string::npos;
-  if (shared_console) AllocConsole();
+  if (shared_console || options.find("own-console") != std::string::npos) AllocConsole();
   const DWORD flags = shared_console ? 0 : CREATE_NO_WINDOW;
   const std::vector<std::string> commands = harness_split(read_file_text("bench-commands.txt"), '\n');
-  if (commands.size() < 2 || at_once < 1) return 1;
+  if (commands.size() < lead + trail || at_once < 1) return 1;
+  char cwd[MAX_PATH] = {};
+  GetCurrentDirectoryA(MAX_PATH, cwd);
+  std::vector<char> old_path(32768, '\0');
+  GetEnvironmentVariableA("PATH", old_path.data(), static_cast<DWORD>(old_path.size()));
+  SetEnvironmentVariableA("PATH", (std::string(cwd) + "\\toolchain\\gcc\\bin;" + old_path.data()).c_str());
 
+  const long long begin = ticks();
   int failures = 0;
-  Child first = start(commands.front(), "bench-first.log", flags);
-  failures += finish(first);
+  std::size_t next = 0;
+  for (; next < lead; ++next) {
+    Child alone = start(commands[next], "bench-alone.log", flags);
+    failures += finish(alone);
+  }
   std::vector<Child> running;
-  std::size_t next = 1;
-  const std::size_t last = commands.size() - 1;
+  const std::size_t last = commands.size() - trail;
   while (!running.empty() || next < last) {
     while (next < last && running.size() < at_once) {
-      running.push_back(start(commands[next], "build\\obj\\" + std::to_string(next - 1) + ".log", flags));
+      running.push_back(start(commands[next], "build\\obj\\" + std::to_string(next - lead) + ".log", flags));
       ++next;
     }
     std::vector<HANDLE> handles;
@@ -82,7 +104,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
     failures += finish(running[ended]);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
   }
-  Child final_step = start(commands.back(), "bench-last.log", flags);
-  failures += finish(final_step);
+  for (; next < commands.size(); ++next) {
+    Child alone = start(commands[next], "bench-alone.log", flags);
+    failures += finish(alone);
+  }
+  const long long end = ticks();
+  LARGE_INTEGER frequency;
+  QueryPerformanceFrequency(&frequency);
+  if (FILE* seconds = std::fopen("bench-spawner-seconds.txt", "w")) {
+    std::fprintf(seconds, "%.6f\n", static_cast<double>(end - begin) / static_cast<double>(frequency.QuadPart));
+    std::fclose(seconds);
+  }
   return failures;
 }

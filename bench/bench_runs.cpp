@@ -1,8 +1,14 @@
 #include "bench/bench_runs.h"
 
-#include <algorithm>
+#include <psapi.h>
 
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/files.h"
 #include "platform/process_start.h"
+#include "tests/harness/harness.h"
+#include "tests/harness/harness_text.h"
 
 static double counter_frequency() {
   LARGE_INTEGER frequency;
@@ -51,4 +57,49 @@ int run_detached(const std::string& command, const std::string& cwd) {
   CloseHandle(info.hProcess);
   CloseHandle(info.hThread);
   return static_cast<int>(code);
+}
+
+double linux_cpu_seconds(const std::string& image) {
+  double seconds = -1;
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
+  if (search == INVALID_HANDLE_VALUE) return seconds;
+  do {
+    if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9') continue;
+    const std::string proc = std::string("Z:\\proc\\") + entry.cFileName;
+    if (read_file_text(proc + "\\cmdline").find(image) == std::string::npos) continue;
+    const std::string stat = read_file_text(proc + "\\stat");
+    const std::vector<std::string> fields = harness_split(stat.substr(stat.rfind(')') + 2), ' ');
+    // After the command name: state is field 3 of stat, utime 14 and stime 15, in 1/100 s.
+    if (fields.size() > 12) seconds = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100;
+  } while (seconds < 0 && FindNextFileA(search, &entry));
+  FindClose(search);
+  return seconds;
+}
+
+MarkedRun run_until_marked(const std::string& command, const std::string& cwd, const std::string& image,
+                           const std::string& mark, const std::function<bool()>& at_mark) {
+  MarkedRun run;
+  DeleteFileA((cwd + mark).c_str());
+  PROCESS_INFORMATION info;
+  if (!start_detached(command, cwd, info)) return run;
+  bool ended = false;
+  for (int polls = 1; !path_exists(cwd + mark) && !ended; ++polls) {
+    ended = WaitForSingleObject(info.hProcess, 5) == WAIT_OBJECT_0 ||
+            (polls % 200 == 0 && build_log(cwd).find("\nERROR: ") != std::string::npos);
+  }
+  if (!ended) {
+    run.cpu_seconds = linux_cpu_seconds(image);
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    if (GetProcessMemoryInfo(info.hProcess, &memory, sizeof memory)) {
+      run.peak_mib = static_cast<double>(memory.PeakWorkingSetSize) / (1 << 20);
+    }
+    run.ok = at_mark() && run.cpu_seconds >= 0 && run.peak_mib > 0;
+  }
+  TerminateProcess(info.hProcess, 0);
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  return run;
 }

@@ -34,6 +34,7 @@ struct StepFourRun {
   bool ok = false;
   double seconds = 0;         // from the end of the last step-3 tool to the start of windres
   double cpu_seconds = 0;     // the spawning process's own CPU time until windres started
+  double peak_mib = 0;        // its peak working set by then
   std::vector<std::string> commands;  // the step-3 tool, the compilers in start order, windres
 };
 
@@ -78,26 +79,6 @@ std::string prepare_install(const std::string& name, const std::vector<Source>& 
   return base;
 }
 
-// Wine's GetProcessTimes shows no CPU time for another process; the Linux
-// process behind it does, in /proc, where its command line is the Windows one.
-double linux_cpu_seconds(const std::string& image) {
-  double seconds = -1;
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA("Z:\\proc\\*", &entry);
-  if (search == INVALID_HANDLE_VALUE) return seconds;
-  do {
-    if (entry.cFileName[0] < '0' || entry.cFileName[0] > '9') continue;
-    const std::string proc = std::string("Z:\\proc\\") + entry.cFileName;
-    if (read_file_text(proc + "\\cmdline").find(image) == std::string::npos) continue;
-    const std::string stat = read_file_text(proc + "\\stat");
-    const std::vector<std::string> fields = harness_split(stat.substr(stat.rfind(')') + 2), ' ');
-    // After the command name: state is field 3 of stat, utime 14 and stime 15, in 1/100 s.
-    if (fields.size() > 12) seconds = (std::atof(fields[11].c_str()) + std::atof(fields[12].c_str())) / 100;
-  } while (seconds < 0 && FindNextFileA(search, &entry));
-  FindClose(search);
-  return seconds;
-}
-
 // Step 4's span from the two timed tools: the step-3 tool's end to windres's start.
 bool step_four_seconds(const std::string& base, double& seconds) {
   const std::vector<std::string> lines = harness_split(read_bytes(base + "\\harness-times.txt"), '\n');
@@ -108,27 +89,18 @@ bool step_four_seconds(const std::string& base, double& seconds) {
   return true;
 }
 
-// Runs the spawning program until windres has started, reads its CPU time then,
-// waits for windres to record its times, and stops the program there.
+// Runs the spawning program until windres has started, reads its CPU time and
+// peak working set then, waits for windres to record its times, and stops the program there.
 StepFourRun run_until_step_five(const std::string& command, const std::string& base, const std::string& image) {
   StepFourRun run;
   DeleteFileA((base + "\\harness-times.txt").c_str());
-  DeleteFileA((base + kWindresStarted).c_str());
-  PROCESS_INFORMATION info;
-  if (!start_detached(command, base, info)) return run;
-  // A build that fails waits on its box; its log then holds the error line.
-  bool ended = false;
-  for (int polls = 1; !path_exists(base + kWindresStarted) && !ended; ++polls) {
-    ended = WaitForSingleObject(info.hProcess, 5) == WAIT_OBJECT_0 ||
-            (polls % 200 == 0 && build_log(base).find("\nERROR: ") != std::string::npos);
-  }
-  if (!ended) run.cpu_seconds = linux_cpu_seconds(image);
-  for (int waited = 0; !ended && !step_four_seconds(base, run.seconds) && waited < 20000; waited += 10) Sleep(10);
-  run.ok = !ended && step_four_seconds(base, run.seconds) && run.cpu_seconds >= 0;
-  TerminateProcess(info.hProcess, 0);
-  WaitForSingleObject(info.hProcess, INFINITE);
-  CloseHandle(info.hProcess);
-  CloseHandle(info.hThread);
+  const MarkedRun marked = run_until_marked(command, base, image, kWindresStarted, [&] {
+    for (int waited = 0; !step_four_seconds(base, run.seconds) && waited < 20000; waited += 10) Sleep(10);
+    return step_four_seconds(base, run.seconds);
+  });
+  run.ok = marked.ok;
+  run.cpu_seconds = marked.cpu_seconds;
+  run.peak_mib = marked.peak_mib;
   return run;
 }
 
@@ -164,7 +136,8 @@ StepFourRun bare_step_four(const std::string& base, const std::vector<std::strin
   for (const std::string& command : commands) list += command + "\n";
   write_bytes(base + "\\bench-commands.txt", list);
   const std::string spawner = harness_bin_dir() + "\\bare_spawner.exe";
-  return run_until_step_five("\"" + spawner + "\" " + std::to_string(compilers) +
+  // Step 3's bindings script alone first, windres alone last.
+  return run_until_step_five("\"" + spawner + "\" " + std::to_string(compilers) + " 1 1" +
                                  (shared_console ? " shared-console" : ""),
                              base, spawner);
 }
@@ -291,8 +264,10 @@ void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
   }
 }
 
-// Milliseconds to create, close and delete a new file in a folder that holds
-// `files` others, as the runner does for each job's log in the object folder.
+// Milliseconds for what the runner does with each job's log in the object
+// folder (look at its attributes, create it, close it, read it, delete it) in
+// a folder that holds `files` others. Under Wine both the look and the
+// creation of a name that is not there read the whole folder.
 double ms_for_new_file(const std::string& dir, std::size_t files) {
   make_dirs(dir);
   for (std::size_t i = 0; i < files; ++i) harness_write_file(dir + "\\object " + std::to_string(i) + ".o", "");
@@ -300,13 +275,75 @@ double ms_for_new_file(const std::string& dir, std::size_t files) {
   const double begin = counter_seconds();
   for (int i = 0; i < rounds; ++i) {
     const std::string log = dir + "\\" + std::to_string(i) + ".log";
+    clear_file_attributes(log);
     CloseHandle(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
+    read_file_text(log);
     DeleteFileA(log.c_str());
   }
   const double ms = (counter_seconds() - begin) / rounds * 1000;
   remove_tree(dir);
   return ms;
+}
+
+// The launcher's own CPU time per job of quick builds of 300, 3,000 and 10,000
+// jobs, less that of a build of the fixed jobs alone; and beside it what Wine
+// adds as the object folder fills: a job's log is created in a folder that, over
+// a build of J jobs, holds J / 2 objects on average.
+void add_own_cost_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, StepFourRun>& quick,
+                       std::size_t fixed_jobs, double bare_cpu_ms) {
+  const StepFourRun& fixed = quick.at(fixed_jobs);
+  const std::string folder = make_work_folder("bench new files");
+  std::map<std::size_t, double> new_file_ms;
+  for (std::size_t jobs : {std::size_t(300), std::size_t(3000), std::size_t(10000)}) {
+    new_file_ms[jobs] = ms_for_new_file(folder + "\\" + std::to_string(jobs), jobs / 2);
+  }
+  double per_job_at_300 = 0;
+  for (std::size_t jobs : {std::size_t(300), std::size_t(3000), std::size_t(10000)}) {
+    const StepFourRun& run = quick.at(jobs);
+    if (!run.ok || !fixed.ok) {
+      fail_row(rows, "step 4 own cost at " + jobs_text(jobs));
+      continue;
+    }
+    const double per_job = (run.cpu_seconds - fixed.cpu_seconds) / (jobs - fixed_jobs) * 1000;
+    printf("  %zu jobs: step 4 %.2f s (%.1f ms a job), launcher CPU %.2f s\n", jobs, run.seconds,
+           run.seconds / jobs * 1000, run.cpu_seconds);
+    const std::string what = "step 4 own cost: launcher CPU per job, " + jobs_text(jobs) + " (less an " +
+                             jobs_text(fixed_jobs) + " build)";
+    if (jobs == 300) {
+      per_job_at_300 = per_job;
+      rows.push_back({what, per_job, bare_cpu_ms, "bare spawner CPU per job, 300 jobs (whole process)", "ms", 0});
+      continue;
+    }
+    rows.push_back({what, per_job, per_job_at_300, "at 300 jobs (flat)", "ms", 1.20});
+    const double wine_growth = new_file_ms[jobs] - new_file_ms[300];
+    char wine[200];
+    snprintf(wine, sizeof wine, "  Wine alone: a job's log looked at, created, read and deleted beside %zu objects",
+             jobs / 2);
+    rows.push_back({wine, new_file_ms[jobs], new_file_ms[300], "beside 150 objects", "ms", 0});
+    rows.push_back({"  the launcher's cost per job less that growth of Wine's", per_job - wine_growth, per_job_at_300,
+                    "at 300 jobs", "ms", 0});
+  }
+}
+
+// The launcher's peak working set up to step 5 as the job count grows tenfold.
+void add_step_four_memory_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, StepFourRun>& quick) {
+  const StepFourRun& base = quick.at(1000);
+  if (!base.ok) return fail_row(rows, "step 4 peak working set at 1000 jobs");
+  for (std::size_t jobs : {std::size_t(3000), std::size_t(10000)}) {
+    const StepFourRun& run = quick.at(jobs);
+    if (!run.ok) {
+      fail_row(rows, "step 4 peak working set at " + jobs_text(jobs));
+      continue;
+    }
+    rows.push_back({"step 4: the launcher's peak working set, " + jobs_text(jobs) + " (quick compilers)", run.peak_mib,
+                    base.peak_mib, "at 1000 jobs (flat)", "MiB", 1.10});
+  }
+  const StepFourRun& largest = quick.at(10000);
+  if (largest.ok) {
+    rows.push_back({"step 4: the launcher's peak working set, 10000 jobs", largest.peak_mib, 64, "the bound",
+                    "MiB", 1.00});
+  }
 }
 
 }  // namespace
@@ -343,37 +380,11 @@ std::vector<BenchRow> compile_rows() {
   }
 
   std::map<std::size_t, StepFourRun> quick;
-  for (std::size_t jobs : {fixed_jobs, std::size_t(150), std::size_t(1500), std::size_t(5000)}) {
+  for (std::size_t jobs : {fixed_jobs, std::size_t(300), std::size_t(1000), std::size_t(3000), std::size_t(10000)}) {
     quick[jobs] = launcher_step_four(prepare_install("bench compile " + std::to_string(jobs), quick_workload(jobs - fixed_jobs)));
   }
-
-  // The launcher's CPU time up to step 5, less that of a build of the fixed jobs alone.
-  const StepFourRun& fixed = quick[fixed_jobs];
-  double per_job_at_150 = 0;
-  for (std::size_t jobs : {std::size_t(150), std::size_t(1500), std::size_t(5000)}) {
-    const StepFourRun& run = quick[jobs];
-    if (!run.ok || !fixed.ok) {
-      fail_row(rows, "step 4 own cost at " + jobs_text(jobs));
-      continue;
-    }
-    const double per_job = (run.cpu_seconds - fixed.cpu_seconds) / (jobs - fixed_jobs) * 1000;
-    printf("  %zu jobs: step 4 %.2f s (%.1f ms a job), launcher CPU %.2f s\n", jobs, run.seconds,
-           run.seconds / jobs * 1000, run.cpu_seconds);
-    const std::string what = "step 4 own cost: launcher CPU per job, " + jobs_text(jobs) + " (less an " +
-                             jobs_text(fixed_jobs) + " build)";
-    if (jobs == 150) {
-      per_job_at_150 = per_job;
-      rows.push_back({what, per_job, median(bare_cpu_ms), "bare spawner CPU per job, 300 jobs (whole process)", "ms",
-                      0});
-    } else {
-      rows.push_back({what, per_job, per_job_at_150, "at 150 jobs (flat)", "ms", 1.20});
-    }
-  }
-
-  const std::string folder = make_work_folder("bench new files");
-  rows.push_back({"  Wine alone: a new file created, closed and deleted in a folder of 5000 files",
-                  ms_for_new_file(folder + "\\5000", 5000), ms_for_new_file(folder + "\\150", 150),
-                  "in a folder of 150 files", "ms", 0});
+  add_own_cost_rows(rows, quick, fixed_jobs, median(bare_cpu_ms));
+  add_step_four_memory_rows(rows, quick);
 
   add_realistic_rows(rows, compilers);
   return rows;

@@ -1,12 +1,15 @@
-// Step 1: extract_app on .ipa archives of 50, 100 and 200 MiB, about 3,000
-// entries at 200 MiB, against decompressing the same entries to memory with
-// miniz alone; and how its time grows with the archive.
+// Step 1: extract_app on .ipa archives of 300, 900 and 3,000 entries (about
+// 34, 100 and 340 MiB), against decompressing the same entries to memory with
+// miniz alone and against a bare extractor of them to the same disk; how its
+// time grows with the archive; what its flushes cost; and the launcher's peak
+// working set in step 1 as the archive grows.
 #include <windows.h>
 
 #include <miniz.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 
 #include "bench/bench_rows.h"
@@ -14,6 +17,7 @@
 #include "pipeline/game_data.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/harness_text.h"
 #include "tests/harness/ipa_writer.h"
 
 namespace {
@@ -50,9 +54,11 @@ std::string entry_data(std::size_t size, bool compressible, std::uint32_t& state
   return data;
 }
 
-// Nine small entries (2 to 58 KiB) to one large one (200 to 600 KiB), in 40
-// folders; a quarter stored noise (as packed images), a quarter deflated noise,
-// half deflated text-like data.
+// Nine small entries (2 to 58 KiB) to one large one (200 to 600 KiB), and one in
+// 300 of 10 to 20 MiB of stored noise (as a packed texture atlas or a music
+// track), in 40 folders; of the others a quarter stored noise (as packed
+// images), a quarter deflated noise, half deflated text-like data. The first
+// entry is the game's executable.
 Archive make_archive(const std::string& dir, std::size_t entries) {
   Archive archive;
   archive.path = dir + "\\game " + std::to_string(entries) + ".ipa";
@@ -61,9 +67,16 @@ Archive make_archive(const std::string& dir, std::size_t entries) {
   std::uint32_t state = 2463534242u;
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < entries; ++i) {
-    const std::size_t size = i % 10 == 0 ? (200 << 10) + next_random(state) % (400 << 10)
-                                         : (2 << 10) + next_random(state) % (56 << 10);
-    const int kind = static_cast<int>(i % 4);
+    if (i == 0) {
+      contents.push_back({"Payload/vorn.app/vorn", supported_game_binary()});
+      bytes += contents.back().data.size();
+      continue;
+    }
+    const bool huge = i % 300 == 150;
+    const std::size_t size = huge          ? (10 << 20) + next_random(state) % (10 << 20)
+                             : i % 10 == 0 ? (200 << 10) + next_random(state) % (400 << 10)
+                                           : (2 << 10) + next_random(state) % (56 << 10);
+    const int kind = huge ? 0 : static_cast<int>(i % 4);
     contents.push_back({"Payload/vorn.app/assets/" + std::to_string(i % 40) + "/entry" + std::to_string(i) + ".bin",
                         entry_data(size, kind >= 2, state), kind == 0});
     bytes += size;
@@ -207,24 +220,167 @@ std::vector<BenchRow> flush_rows(const Archive& archive, const std::string& app_
            took[Flushes::none], reference, "s", 0}};
 }
 
+// The time this program spends in FlushFileBuffers, summed: the launcher's
+// code in it calls the function through the program's import table, whose
+// entry is pointed at a timer around the real call.
+extern "C" BOOL(WINAPI* __imp_FlushFileBuffers)(HANDLE);
+BOOL(WINAPI* real_flush_file_buffers)(HANDLE) = nullptr;
+double seconds_in_flushes = 0;
+
+BOOL WINAPI timed_flush_file_buffers(HANDLE file) {
+  const double begin = counter_seconds();
+  const BOOL flushed = real_flush_file_buffers(file);
+  seconds_in_flushes += counter_seconds() - begin;
+  return flushed;
+}
+
+void time_flushes() {
+  if (real_flush_file_buffers) return;
+  DWORD protection = 0;
+  VirtualProtect(&__imp_FlushFileBuffers, sizeof __imp_FlushFileBuffers, PAGE_READWRITE, &protection);
+  real_flush_file_buffers = __imp_FlushFileBuffers;
+  __imp_FlushFileBuffers = timed_flush_file_buffers;
+  VirtualProtect(&__imp_FlushFileBuffers, sizeof __imp_FlushFileBuffers, protection, &protection);
+}
+
+// The bare extractor's own span, from its first to its last call, in its own
+// process under the same Wine; -1 when it failed.
+double seconds_of_bare_extractor(const Archive& archive, const std::string& app_dir) {
+  remove_tree(app_dir);
+  const std::string times = app_dir + " times.txt";
+  DeleteFileA(times.c_str());
+  const std::string command = "\"" + harness_bin_dir() + "\\bare_extractor.exe\" \"" + archive.path + "\" \"" +
+                              app_dir + "\" \"" + times + "\"";
+  if (run_detached(command, harness_bin_dir()) != 0) return -1;
+  const std::vector<std::string> span = harness_split(read_file_text(times), '\t');
+  if (span.size() != 2) return -1;
+  return ticks_to_seconds(std::atoll(span[1].c_str()) - std::atoll(span[0].c_str()));
+}
+
+std::string unix_path(const std::string& path) {
+  std::string unix = path.substr(2);
+  for (char& c : unix) {
+    if (c == '\\') c = '/';
+  }
+  return unix;
+}
+
+// Debian's 7zz extracting the archive on the host, the median of three runs,
+// from bench/seven_zip_extract.sh; -1 when it failed. Wine gives a Windows
+// program no handle to wait on for a Unix one, so the script's result file is.
+double seconds_of_seven_zip(const Archive& archive, const std::string& dir) {
+  const std::string result = dir + "\\7zz seconds.txt";
+  DeleteFileA(result.c_str());
+  DeleteFileA((result + ".failed").c_str());
+  std::string command = "/bin/sh \"" + unix_path(std::string(VORN_SOURCE_DIR) + "\\bench\\seven_zip_extract.sh") +
+                        "\" \"" + unix_path(result) + "\" \"" + unix_path(archive.path) + "\" \"" +
+                        unix_path(dir + "\\7zz out") + "\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return -1;
+  if (info.hProcess) CloseHandle(info.hProcess);
+  if (info.hThread) CloseHandle(info.hThread);
+  for (int waited = 0; waited < 300000 && !path_exists(result) && !path_exists(result + ".failed"); waited += 50) {
+    Sleep(50);
+  }
+  const std::string seconds = read_file_text(result);
+  return seconds.empty() ? -1 : std::atof(seconds.c_str());
+}
+
+// The launcher's peak working set through step 1 (and the short step 2 of the
+// small game executable), as its parent reads it once the step-3 tool has
+// started: a first launch in an install folder with the archive beside it.
+double launcher_step_one_peak_mib(const Archive& archive) {
+  const std::string base = make_install_folder("bench extraction launcher");
+  const std::string ipa = base + "\\game.ipa";
+  if (!MoveFileA(archive.path.c_str(), ipa.c_str())) return -1;
+  set_script(base, {"python.exe\temit.py\twrite=bench-step-three.txt:1\tsleep=1000"});
+  const std::string launcher = base + "\\VornRuckwall.exe";
+  const MarkedRun run = run_until_marked("\"" + launcher + "\"", base, launcher, "\\bench-step-three.txt",
+                                         [] { return true; });
+  MoveFileA(ipa.c_str(), archive.path.c_str());
+  remove_tree(base);
+  return run.ok ? run.peak_mib : -1;
+}
+
+// Step 1 on the largest archive against the bare extractor, less its flushes
+// and the flushes on their own, with 7zz on the host beside them.
+std::vector<BenchRow> bare_extractor_rows(const Archive& archive, const std::string& dir, double extract_app_seconds,
+                                          double flush_seconds) {
+  std::vector<double> bare;
+  for (int round = 0; round < 3; ++round) bare.push_back(seconds_of_bare_extractor(archive, dir + "\\vorn.app"));
+  remove_tree(dir + "\\vorn.app");
+  if (*std::min_element(bare.begin(), bare.end()) < 0) return {{"step 1: the bare extractor failed", 0, 0, "-", "", 0}};
+  const double seven_zip = seconds_of_seven_zip(archive, dir);
+  char what[200];
+  snprintf(what, sizeof what, "step 1 at scale: extract_app, %.0f MiB in %zu entries, less its flushes", archive.mib,
+           archive.entries);
+  const char* reference = "bare extractor (miniz, own process, the same files to the same disk), median of 3";
+  std::vector<BenchRow> rows = {
+      {what, extract_app_seconds - flush_seconds, median(bare), reference, "s", 1.05},
+      {"  its flushes: time in FlushFileBuffers, every file once the archive is written", flush_seconds, median(bare),
+       "bare extractor", "s", 0}};
+  if (seven_zip < 0) {
+    rows.push_back({"  7zz x on the host: RUN FAILED (is Debian's 7zip installed?)", 0, 0, "-", "", 0});
+  } else {
+    rows.push_back({"  7zz x on the host (Debian's 7zip, no flushes), median of 3", seven_zip, median(bare),
+                    "bare extractor", "s", 0});
+  }
+  return rows;
+}
+
+// The launcher's peak working set in step 1 at each archive size, against the
+// smallest (flat) and the bound at the largest.
+std::vector<BenchRow> step_one_memory_rows(const std::map<std::size_t, double>& peak_mib,
+                                           const std::map<std::size_t, double>& mib) {
+  const std::size_t smallest = peak_mib.begin()->first, largest = peak_mib.rbegin()->first;
+  if (std::any_of(peak_mib.begin(), peak_mib.end(), [](const auto& peak) { return peak.second < 0; })) {
+    return {{"step 1: the launcher's peak working set: RUN FAILED", 0, 0, "-", "", 0}};
+  }
+  std::vector<BenchRow> rows;
+  char what[200], reference[100];
+  snprintf(reference, sizeof reference, "at %.0f MiB (flat)", mib.at(smallest));
+  for (const auto& [entries, peak] : peak_mib) {
+    if (entries == smallest) continue;
+    snprintf(what, sizeof what, "step 1: the launcher's peak working set, %.0f MiB .ipa of %zu entries", mib.at(entries),
+             entries);
+    rows.push_back({what, peak, peak_mib.at(smallest), reference, "MiB", 1.10});
+  }
+  snprintf(what, sizeof what, "step 1: the launcher's peak working set, %.0f MiB .ipa", mib.at(largest));
+  rows.push_back({what, peak_mib.at(largest), 64, "the bound", "MiB", 1.00});
+  return rows;
+}
+
 }  // namespace
 
 std::vector<BenchRow> extraction_rows() {
+  time_flushes();
   const std::string dir = make_work_folder("bench extraction");
-  std::map<std::size_t, double> extract, decompress, mib;
+  const std::size_t sizes[] = {300, 900, 3000};
+  const std::size_t largest = sizes[2];
+  std::map<std::size_t, double> extract, decompress, mib, peak_mib;
   double writing = 0;
-  std::vector<BenchRow> flushes;
-  for (std::size_t entries : {std::size_t(750), std::size_t(1500), std::size_t(3000)}) {
+  std::vector<BenchRow> flushes, bare;
+  for (std::size_t entries : sizes) {
     const Archive archive = make_archive(dir, entries);
-    std::vector<double> extracting, decompressing, writes;
+    std::vector<double> extracting, decompressing, writes, flushing;
     for (int round = 0; round < 3; ++round) {
       decompressing.push_back(seconds_to_decompress(archive));
+      const double flushed_before = seconds_in_flushes;
       extracting.push_back(seconds_to_extract(archive, dir + "\\vorn.app"));
-      if (entries == 3000) writes.push_back(seconds_to_write(archive, dir + "\\vorn.app"));
+      flushing.push_back(seconds_in_flushes - flushed_before);
+      if (entries == largest) writes.push_back(seconds_to_write(archive, dir + "\\vorn.app"));
     }
-    if (entries == 3000) writing = median(writes);
-    if (entries == 3000) flushes = flush_rows(archive, dir + "\\vorn.app", median(extracting));
+    if (entries == largest) {
+      writing = median(writes);
+      // The round whose time is the median, and its own flushes.
+      const std::size_t middle = std::find(extracting.begin(), extracting.end(), median(extracting)) - extracting.begin();
+      bare = bare_extractor_rows(archive, dir, median(extracting), flushing[middle]);
+      flushes = flush_rows(archive, dir + "\\vorn.app", median(extracting));
+    }
     remove_tree(dir + "\\vorn.app");
+    peak_mib[entries] = launcher_step_one_peak_mib(archive);
     DeleteFileA(archive.path.c_str());
     if (*std::min_element(extracting.begin(), extracting.end()) < 0 ||
         *std::min_element(decompressing.begin(), decompressing.end()) < 0) {
@@ -235,19 +391,24 @@ std::vector<BenchRow> extraction_rows() {
     mib[entries] = archive.mib;
   }
   char what[160];
-  snprintf(what, sizeof what, "step 1: extract_app, %.0f MiB in 3000 entries (stored and deflated), median of 3",
-           mib[3000]);
-  const double floor = decompress[3000] + writing;
+  snprintf(what, sizeof what, "step 1: extract_app, %.0f MiB in %zu entries (stored and deflated), median of 3",
+           mib[largest], largest);
+  const double floor = decompress[largest] + writing;
   std::vector<BenchRow> rows = {
-      {what, extract[3000], decompress[3000], "miniz alone, the same entries to memory", "s", 1.2},
+      {what, extract[largest], decompress[largest], "miniz alone, the same entries to memory", "s", 1.2},
       {"  Wine alone: the same files written from memory (CreateFileA, one WriteFile, CloseHandle)", writing,
-       decompress[3000], "miniz alone, to memory", "s", 0},
-      {"  extract_app against that floor", extract[3000], floor, "miniz to memory + those writes", "s", 0}};
-  for (std::size_t entries : {std::size_t(1500), std::size_t(3000)}) {
+       decompress[largest], "miniz alone, to memory", "s", 0},
+      {"  extract_app against that floor", extract[largest], floor, "miniz to memory + those writes", "s", 0}};
+  rows.insert(rows.end(), bare.begin(), bare.end());
+  char reference[100];
+  snprintf(reference, sizeof reference, "per MiB at %.0f MiB (linear growth)", mib[sizes[0]]);
+  for (std::size_t entries : {sizes[1], sizes[2]}) {
     snprintf(what, sizeof what, "step 1 per MiB at %.0f MiB (%zu entries)", mib[entries], entries);
-    rows.push_back({what, extract[entries] / mib[entries] * 1000, extract[750] / mib[750] * 1000,
-                    "per MiB at 50 MiB (linear growth)", "ms", 1.2});
+    rows.push_back({what, extract[entries] / mib[entries] * 1000, extract[sizes[0]] / mib[sizes[0]] * 1000, reference,
+                    "ms", 1.2});
   }
   rows.insert(rows.end(), flushes.begin(), flushes.end());
+  const std::vector<BenchRow> memory = step_one_memory_rows(peak_mib, mib);
+  rows.insert(rows.end(), memory.begin(), memory.end());
   return rows;
 }

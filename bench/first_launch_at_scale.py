@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Rows of ./scripts/bench measured from the host: a first launch of a sample
+install with the real tools, then its steps 3 to 5 again through
+bench/bare_spawner.exe, which starts the same command lines (the build log's
+echoes) with the same N in the same order in the same folder under the same
+Wine, from a console of its own as the launcher's first launch has; a response
+file that the launcher wrote for the link is written again from the log, which
+holds its text.
+
+While each runs it is sampled: every 0.1 s the compilers' memory at once in
+step 4 (the proportional set size of every host program that the toolchain's
+programs started, so pages shared between compilers count once); for the
+launcher its peak working set when step 2 and when step 5 begin (VmHWM; under
+Wine 8 GetProcessMemoryInfo gave the launcher's parent the same figure),
+and the disk that vorn.app, build\\gen and build\\obj take when step 5
+begins, with vorn.exe once it is linked.
+
+Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR
+BARE_SPAWNER. Prints the rows, or a line that says what failed and exits 1.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+SAMPLE_EVERY_S = 0.1
+LOG_EVERY_S = 0.01
+
+
+def fail(text):
+    print("FAILED: " + text)
+    sys.exit(1)
+
+
+def processes():
+    """Every process as (pid, session)."""
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        found.append((int(name), int(fields[3])))
+    return found
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+            return cmdline.read().decode("utf-8", "replace")
+    except OSError:
+        return ""
+
+
+def compiler_processes(tools_folder):
+    """The host programs that the toolchain's programs in tools_folder started.
+    Wine starts each Windows process in a session of its own, detached from the
+    process that created it; the host programs of a toolchain program stay in
+    that session."""
+    listed = processes()
+    sessions = {pid for pid, session in listed if pid == session and tools_folder in command_line(pid)}
+    return [pid for pid, session in listed if session in sessions and not is_wine_process(pid)]
+
+
+def is_wine_process(pid):
+    try:
+        return "wine" in os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+    except OSError:
+        return True
+
+
+def kib_of(path, field):
+    """The KiB that a /proc file such as status gives on its line field, or 0."""
+    try:
+        with open(path) as figures:
+            for line in figures:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def pss_kib(pid):
+    return kib_of(f"/proc/{pid}/smaps_rollup", "Pss")
+
+
+def peak_working_set_kib(pid):
+    return kib_of(f"/proc/{pid}/status", "VmHWM")
+
+
+def disk_bytes(path):
+    """What the files below path (or the file at path) take on the disk."""
+    if os.path.isfile(path):
+        return os.stat(path).st_blocks * 512
+    total = 0
+    for folder, _, files in os.walk(path):
+        for name in files:
+            try:
+                total += os.lstat(os.path.join(folder, name)).st_blocks * 512
+            except OSError:
+                pass
+    return total
+
+
+def run_sampled(command, cwd, log_path=None, stamp_path=None):
+    """Runs command, sampling as the module says, until it has ended."""
+    tools_folder = "Z:" + os.path.join(cwd, "toolchain").replace("/", "\\")
+    figures = {"compilers_peak_kib": 0}
+    log_offset, log_text = 0, ""
+    process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    next_sample = time.monotonic()
+    while process.poll() is None:
+        now = time.monotonic()
+        if log_path and os.path.exists(log_path) and os.path.getsize(log_path) > log_offset:
+            with open(log_path, "rb") as log:
+                log.seek(log_offset)
+                added = log.read()
+            log_offset += len(added)
+            log_text += added.decode("utf-8", "replace")
+            for step in ("2", "3", "4", "5"):
+                if f"step{step}_s" not in figures and f"Step {step}/5:" in log_text:
+                    figures[f"step{step}_s"] = now
+                    figures[f"peak_at_step{step}_kib"] = peak_working_set_kib(process.pid)
+                    if step == "5":
+                        figures["disk_at_step5"] = sum(
+                            disk_bytes(os.path.join(cwd, part)) for part in ("vorn.app", "build/gen", "build/obj"))
+        if stamp_path and "stamp_s" not in figures and os.path.exists(stamp_path):
+            figures["stamp_s"] = now
+        if now >= next_sample:
+            compilers = compiler_processes(tools_folder)
+            in_step4 = "step4_s" in figures and "step5_s" not in figures
+            if in_step4 or not log_path:
+                figures["compilers_peak_kib"] = max(figures["compilers_peak_kib"], sum(map(pss_kib, compilers)))
+            next_sample = now + SAMPLE_EVERY_S
+        time.sleep(LOG_EVERY_S)
+    figures["exit_code"] = process.returncode
+    return figures
+
+
+def end_games(folder):
+    """The games the launches started play on in their windows: ended here."""
+    for pid, _ in processes():
+        line = command_line(pid)
+        if "vorn.exe" in line and os.path.basename(folder) in line:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+
+
+def shown(value):
+    return f"{value:.0f}" if value >= 100 else f"{value:.1f}" if value >= 10 else f"{value:.3g}"
+
+
+def row(what, figure, reference_what, reference, unit, goal=0):
+    ratio = figure / reference if reference > 0 else 0
+    goal_text = f"<= {goal:.2f}" if goal > 0 else "-"
+    met = "" if goal <= 0 else "yes" if ratio <= goal else "**no**"
+    return (f"| {what} | {shown(figure)} {unit} | {reference_what}: {shown(reference)} {unit} | {ratio:.3f} "
+            f"| {goal_text} | {met} |")
+
+
+def main():
+    if len(sys.argv) != 4:
+        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR BARE_SPAWNER")
+    sample, work, spawner = map(os.path.abspath, sys.argv[1:])
+    folder = os.path.join(work, "bench launch at scale")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    ipas = [name for name in os.listdir(folder) if name.endswith(".ipa")]
+    ipa_mib = sum(os.path.getsize(os.path.join(folder, name)) for name in ipas) / (1 << 20)
+    log_path = os.path.join(folder, "build", "build_log.txt")
+    stamp_path = os.path.join(folder, "build", "stamp.txt")
+    try:
+        launch = run_sampled(["wine", os.path.join(folder, "VornRuckwall.exe")], folder, log_path, stamp_path)
+        vorn_exe = disk_bytes(os.path.join(folder, "vorn.exe")) if os.path.exists(os.path.join(folder, "vorn.exe")) else 0
+    finally:
+        end_games(folder)
+    with open(log_path, encoding="utf-8", errors="replace") as log:
+        log_text = log.read().replace("\r\n", "\n")
+    if launch["exit_code"] != 0 or "stamp_s" not in launch or "step3_s" not in launch or "step5_s" not in launch:
+        fail(f"the first launch of the sample in {folder} did not build the game; see its build/build_log.txt")
+    jobs_line = re.search(r"^  (\d+) files, (\d+) at a time$", log_text, re.M)
+    commands = [line[2:] for line in log_text.split("\n") if line.startswith("> ")]
+    jobs, compilers = int(jobs_line.group(1)), int(jobs_line.group(2))
+    if len(commands) != jobs + 4:
+        fail(f"the build log of {folder} echoes {len(commands)} command lines, not the {jobs} jobs and 4 more")
+
+    # Steps 3 to 5 again, from the same state: empty build\gen and build\obj.
+    for part in ("gen", "obj"):
+        shutil.rmtree(os.path.join(folder, "build", part), ignore_errors=True)
+        os.makedirs(os.path.join(folder, "build", part))
+    with open(os.path.join(folder, "bench-commands.txt"), "w", encoding="utf-8") as listed:
+        listed.write("\n".join(commands) + "\n")
+    # A link through a response file: the launcher wrote it before the link, and
+    # the log holds its text below the line that names it.
+    response = re.search(r"^  response file (.*):\n((?:(?!> ).*\n)*)", log_text, re.M)
+    if response:
+        with open(os.path.join(folder, response.group(1).replace("\\", "/")), "w", encoding="utf-8",
+                  newline="") as written:
+            written.write(response.group(2))
+    seconds_file = os.path.join(folder, "bench-spawner-seconds.txt")
+    bare = run_sampled(["wine", spawner, str(compilers), "2", "2", "own-console"], folder)
+    if bare["exit_code"] != 0 or not os.path.exists(seconds_file):
+        fail(f"the bare spawner of the first launch's command lines failed in {folder} (exit code {bare['exit_code']})")
+    with open(seconds_file) as seconds:
+        bare_s = float(seconds.read())
+
+    shutil.rmtree(folder, ignore_errors=True)  # some 700 MiB
+    done = re.search(r"^Done in (\d+) s\.", log_text, re.M)
+    what = f"first launch of the {os.path.basename(os.path.dirname(sample))} sample ({ipa_mib:.0f} MiB .ipa, {jobs} " \
+           f"jobs, done in {done.group(1) if done else '?'} s)"
+    disk = (launch["disk_at_step5"] + vorn_exe) / (1 << 20)
+    print("\n".join([
+        row(f"{what}: steps 3 to 5, from their header to the stamp", launch["stamp_s"] - launch["step3_s"],
+            "bare spawner of the same command lines, same N, order, tools and Wine", bare_s, "s", 1.03),
+        row("  the launcher's peak working set through step 1", launch["peak_at_step2_kib"] / 1024, "the bound",
+            64, "MiB", 1.00),
+        # Linux's count of a process's pages is approximate: a later peak can read below an earlier one.
+        row("  the launcher's peak working set through step 4",
+            max(launch["peak_at_step2_kib"], launch["peak_at_step5_kib"]) / 1024, "the bound", 64, "MiB", 1.00),
+        row("  the compilers' memory at once at its peak (proportional set sizes, sampled each 0.1 s)",
+            launch["compilers_peak_kib"] / 1024, "the .ipa", ipa_mib, "MiB"),
+        row("  disk used at the build's peak: vorn.app, build\\gen, build\\obj, vorn.exe", disk, "the .ipa",
+            ipa_mib, "MiB"),
+    ]))
+
+
+main()
