@@ -32,12 +32,14 @@ class RealResponseFile : public testing::Test {
   void TearDown() override { base_dir.clear(); }
 
   // Runs the program of the folder with ARGS through the launcher's runner; its
-  // exit code, and what it printed in output.
+  // exit code, and what it printed in output. Each run has a log of its own:
+  // Wine's console host of the run before may still hold that one's.
   int run(const std::string& program, const std::string& args, std::string& output) {
     BuildLog = fopen((dir_ + "\\output.txt").c_str(), "w");
     int code = -1;
+    const std::string log = dir_ + "\\child" + std::to_string(++runs_) + ".log";
     stdout_of([&] {
-      LoggedProcess child = run_logged(quote_path(dir_ + "\\" + program) + " " + args, dir_ + "\\child.log", program);
+      LoggedProcess child = run_logged(quote_path(dir_ + "\\" + program) + " " + args, log, program);
       code = wait_logged(child);
     });
     fclose(BuildLog);
@@ -59,6 +61,7 @@ class RealResponseFile : public testing::Test {
   }
 
   std::string dir_;
+  int runs_ = 0;
 };
 
 }  // namespace
