@@ -223,7 +223,8 @@ std::vector<std::string> compile_names(const StepFourRun& run) {
 // The jobs' names in the order they are gathered, before the sort.
 std::vector<std::string> gathered_names(const std::string& base) {
   std::vector<std::string> names;
-  for (const CompileJob& job : gather_jobs(make_workspace(base))) names.push_back(compiled_name(compile_command({}, job)));
+  const JobList list = gather_jobs(make_workspace(base));
+  for (const CompileJob& job : list.jobs) names.push_back(job_file_name(list, job));
   return names;
 }
 

@@ -47,7 +47,7 @@ void build_game() {
   require_room_to_build(ws);
   run_recompiler(ws);
   const CompileCommands commands = make_compile_commands(ws);
-  const std::vector<CompileJob> jobs = compile_all(ws, commands);
+  const JobList jobs = compile_all(ws, commands);
   link_game(ws, commands, jobs);
   write_stamp(ws);
 

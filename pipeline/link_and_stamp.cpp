@@ -26,9 +26,9 @@ static std::string link_command_with(const Workspace& ws, const CompileCommands&
 }
 
 std::string link_command(const Workspace& ws, const CompileCommands& commands,
-                         const std::vector<CompileJob>& jobs) {
+                         const JobList& list) {
   std::string objects = " " + quote_path(ws.obj_dir + "\\utf8_res.o");
-  for (const CompileJob& job : jobs) objects += " " + quote_path(job.object);
+  for (const CompileJob& job : list.jobs) objects += " " + quote_path(job_object(list, job));
   return link_command_with(ws, commands, objects);
 }
 
@@ -37,9 +37,9 @@ std::string relative_to_base(const std::string& path) {
   return path.compare(0, head.size(), head) == 0 ? path.substr(head.size()) : path;
 }
 
-std::vector<std::string> link_objects(const Workspace& ws, const std::vector<CompileJob>& jobs) {
+std::vector<std::string> link_objects(const Workspace& ws, const JobList& list) {
   std::vector<std::string> objects = {relative_to_base(ws.obj_dir + "\\utf8_res.o")};
-  for (const CompileJob& job : jobs) objects.push_back(relative_to_base(job.object));
+  for (const CompileJob& job : list.jobs) objects.push_back(relative_to_base(job_object(list, job)));
   return objects;
 }
 
@@ -52,11 +52,11 @@ std::string link_command_through_file(const Workspace& ws, const CompileCommands
 // The link command for these jobs: the objects on the command line where they
 // fit, otherwise in the response file, which goes into the log as it is written.
 static std::string prepared_link_command(const Workspace& ws, const CompileCommands& commands,
-                                         const std::vector<CompileJob>& jobs) {
-  const std::string whole = link_command(ws, commands, jobs);
+                                         const JobList& list) {
+  const std::string whole = link_command(ws, commands, list);
   if (fits_one_command_line(whole)) return whole;
   const std::string path = response_file_path(ws);
-  const std::string text = response_file_text(link_objects(ws, jobs));
+  const std::string text = response_file_text(link_objects(ws, list));
   if (!write_file_to_disk(path, text)) {
     report(kCannotWriteResponseFile, path.c_str());
     fail_with_details(kStepFailed, kStepLinking);
@@ -69,7 +69,7 @@ static std::string prepared_link_command(const Workspace& ws, const CompileComma
   return link_command_through_file(ws, commands);
 }
 
-void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs) {
+void link_game(const Workspace& ws, const CompileCommands& commands, const JobList& list) {
   report(kStep5Header);
   run_step(windres_command(ws), kStepManifest);
   // Only now: a failed windres leaves the old game startable, while a link that
@@ -78,5 +78,5 @@ void link_game(const Workspace& ws, const CompileCommands& commands, const std::
   // A read-only vorn.exe (restored from a backup, copied from a disc) is the
   // launcher's own too: Windows lets the link replace it only once it is plain.
   clear_file_attributes(base_dir + "\\vorn.exe");
-  run_step(prepared_link_command(ws, commands, jobs), kStepLinking);
+  run_step(prepared_link_command(ws, commands, list), kStepLinking);
 }

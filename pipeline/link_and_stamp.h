@@ -8,13 +8,13 @@
 // Step 5: the resource object, then the link of vorn.exe from every object in
 // compile order. The stamp is deleted between the two, so that only a finished
 // link can leave vorn.exe beside a current stamp.
-void link_game(const Workspace& ws, const CompileCommands& commands, const std::vector<CompileJob>& jobs);
+void link_game(const Workspace& ws, const CompileCommands& commands, const JobList& list);
 
 std::string windres_command(const Workspace& ws);
 
 // The link with every object on the command line by its full, quoted path.
 std::string link_command(const Workspace& ws, const CompileCommands& commands,
-                         const std::vector<CompileJob>& jobs);
+                         const JobList& list);
 
 // A path below base_dir relative to it (every child runs there); any other path as it is.
 std::string relative_to_base(const std::string& path);
@@ -23,7 +23,7 @@ std::string relative_to_base(const std::string& path);
 // the resource object, then the jobs' objects in compile order, each relative to
 // base_dir. Relative, the names stay ASCII (g++ reads the file's bytes in its
 // own code page, not as UTF-8) and short.
-std::vector<std::string> link_objects(const Workspace& ws, const std::vector<CompileJob>& jobs);
+std::vector<std::string> link_objects(const Workspace& ws, const JobList& list);
 
 // build\obj\link_objects.rsp, the response file of such a link.
 std::string response_file_path(const Workspace& ws);

@@ -27,14 +27,14 @@ static std::size_t wait_for_any(const std::vector<LoggedProcess>& running) {
   return index < handles.size() ? index : 0;
 }
 
-std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& commands) {
+JobList compile_all(const Workspace& ws, const CompileCommands& commands) {
   report(kStep4Header);
   empty_folder(ws.obj_dir);
-  std::vector<CompileJob> jobs = gather_jobs(ws);
-  order_jobs(jobs);
+  JobList list = gather_jobs(ws);
+  order_jobs(list);
 
   const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
-  const std::size_t total = jobs.size();
+  const std::size_t total = list.jobs.size();
   report(kCompileJobs, total, compilers);
 
   std::vector<LoggedProcess> running;
@@ -44,9 +44,9 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
   std::vector<std::string> kept_logs;  // of the jobs whose first delete failed
   while (!running.empty() || (!failed && next < total)) {
     while (!failed && next < total && running.size() < static_cast<std::size_t>(compilers)) {
-      const CompileJob& job = jobs[next];
-      running.push_back(run_logged(compile_command(commands, job), job_log_path(ws.obj_dir, next),
-                                   compile_label(job)));
+      const CompileJob& job = list.jobs[next];
+      running.push_back(run_logged(compile_command(commands, list, job), job_log_path(ws.obj_dir, next),
+                                   compile_label(list, job)));
       ++next;
     }
     const std::size_t ended = wait_for_any(running);
@@ -67,5 +67,5 @@ std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& 
   // reads the whole folder.
   delete_when_free(kept_logs);
   if (failed) fail_with_details(kCompileFailed);
-  return jobs;
+  return list;
 }

@@ -1,6 +1,4 @@
 #pragma once
-#include <vector>
-
 #include "pipeline/compile_jobs.h"
 #include "pipeline/workspace.h"
 
@@ -9,7 +7,7 @@ inline constexpr int kMaxCompilers = 16;
 
 // Step 4: compiles every job, up to N at a time, behind a live counter; returns
 // the job list in compile order once every job has succeeded.
-std::vector<CompileJob> compile_all(const Workspace& ws, const CompileCommands& commands);
+JobList compile_all(const Workspace& ws, const CompileCommands& commands);
 
 // N from the active processor count: limited to 1..16 (0 means the query failed).
 int compilers_for(unsigned long active_processors);

@@ -37,10 +37,11 @@ PathNeeds build_path_needs(const Workspace& ws, const std::string& base) {
     const std::size_t base_length = path_characters(base);
     if (longest > base_length) needs.longest_file = std::max(needs.longest_file, longest - base_length);
   }
-  std::vector<CompileJob> kit_jobs;
-  add_jobs(kit_jobs, list_files(ws.recomp_dir + "\\runtime\\*.cpp"), false, "\\build\\obj");
-  add_jobs(kit_jobs, {"PVRTDecompress.cpp", "miniz.c", "stb_vorbis_impl.c"}, false, "\\build\\obj");
-  for (const CompileJob& job : kit_jobs) need_file(needs, job.object);
+  JobList kit;
+  kit.obj_dir = "\\build\\obj";
+  add_jobs(kit, list_files(ws.recomp_dir + "\\runtime\\*.cpp"), false);
+  add_jobs(kit, {"PVRTDecompress.cpp", "miniz.c", "stb_vorbis_impl.c"}, false);
+  for (const CompileJob& job : kit.jobs) need_file(needs, job_object(kit, job));
   return needs;
 }
 

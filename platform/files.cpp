@@ -95,16 +95,20 @@ static void sort_by_bytes(std::vector<std::string>& paths) {
   std::sort(paths.begin(), paths.end());
 }
 
+void for_each_file(const std::string& pattern, const std::function<void(const char* name)>& visit) {
+  WIN32_FIND_DATAA entry;
+  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!is_folder(entry)) visit(entry.cFileName);
+  } while (FindNextFileA(search, &entry));
+  FindClose(search);
+}
+
 std::vector<std::string> list_files(const std::string& pattern) {
   std::vector<std::string> files;
   const std::string folder = pattern.substr(0, pattern.rfind('\\'));
-  WIN32_FIND_DATAA entry;
-  HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return files;
-  do {
-    if (!is_folder(entry)) files.push_back(folder + "\\" + entry.cFileName);
-  } while (FindNextFileA(search, &entry));
-  FindClose(search);
+  for_each_file(pattern, [&](const char* name) { files.push_back(folder + "\\" + name); });
   sort_by_bytes(files);
   return files;
 }

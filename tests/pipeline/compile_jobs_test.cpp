@@ -10,6 +10,19 @@ namespace {
 
 const std::string kObj = "C:\\Games\\Vorn \xC3\x9C\\build\\obj";
 
+JobList jobs_of(const std::vector<std::string>& paths, bool is_c) {
+  JobList list;
+  list.obj_dir = kObj;
+  add_jobs(list, paths, is_c);
+  return list;
+}
+
+std::vector<std::string> sources_of(const JobList& list) {
+  std::vector<std::string> sources;
+  for (const CompileJob& job : list.jobs) sources.push_back(job_source(list, job));
+  return sources;
+}
+
 TEST(AddJobs, ObjectIsTheStemInTheObjectFolder) {
   struct Case {
     std::string source, object;
@@ -22,25 +35,21 @@ TEST(AddJobs, ObjectIsTheStemInTheObjectFolder) {
       {"C:\\kit\\.hidden", kObj + "\\.o"},
   };
   for (const Case& c : cases) {
-    std::vector<CompileJob> jobs;
-    add_jobs(jobs, {c.source}, false, kObj);
-    ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_EQ(jobs[0].source, c.source);
-    EXPECT_EQ(jobs[0].object, c.object) << c.source;
+    const JobList list = jobs_of({c.source}, false);
+    ASSERT_EQ(list.jobs.size(), 1u);
+    EXPECT_EQ(job_source(list, list.jobs[0]), c.source);
+    EXPECT_EQ(job_object(list, list.jobs[0]), c.object) << c.source;
   }
 }
 
 TEST(AddJobs, AppendsInListOrderWithTheGivenKind) {
-  std::vector<CompileJob> jobs;
-  add_jobs(jobs, {"C:\\k\\z.cpp"}, false, kObj);
-  add_jobs(jobs, {"C:\\k\\m.c", "C:\\k\\b.c"}, true, kObj);
-  ASSERT_EQ(jobs.size(), 3u);
-  EXPECT_EQ(jobs[0].source, "C:\\k\\z.cpp");
-  EXPECT_FALSE(jobs[0].is_c);
-  EXPECT_EQ(jobs[1].source, "C:\\k\\m.c");
-  EXPECT_TRUE(jobs[1].is_c);
-  EXPECT_EQ(jobs[2].source, "C:\\k\\b.c");
-  EXPECT_TRUE(jobs[2].is_c);
+  JobList list = jobs_of({"C:\\k\\z.cpp"}, false);
+  add_jobs(list, {"C:\\k\\m.c", "D:\\b.c"}, true);
+  EXPECT_EQ(sources_of(list), (std::vector<std::string>{"C:\\k\\z.cpp", "C:\\k\\m.c", "D:\\b.c"}));
+  ASSERT_EQ(list.jobs.size(), 3u);
+  EXPECT_FALSE(list.jobs[0].is_c);
+  EXPECT_TRUE(list.jobs[1].is_c);
+  EXPECT_TRUE(list.jobs[2].is_c);
 }
 
 TEST(CompileCommand, CxxAndCJobsHaveTheirExactCommandLines) {
@@ -50,45 +59,42 @@ TEST(CompileCommand, CxxAndCJobsHaveTheirExactCommandLines) {
   const std::string includes = " -I\"" + b + "\\recomp\\runtime\" -I\"" + b + "\\build\\gen\" -I\"" + b +
                                "\\recomp\\third_party\\miniz\" -I\"" + b + "\\recomp\\third_party\\pvrtc\" -I\"" +
                                b + "\\recomp\\third_party\\stb\" -I\"" + b + "\\recomp\\sdl2\\include\\SDL2\"";
-  const CompileJob cxx{b + "\\build\\gen\\lifted_a.cpp", b + "\\build\\obj\\lifted_a.o", false};
-  EXPECT_EQ(compile_command(commands, cxx), "\"" + b + "\\toolchain\\gcc\\bin\\g++.exe\" -O1 -w -std=c++17 -Dmain=SDL_main" +
+  JobList list;
+  list.obj_dir = ws.obj_dir;
+  add_jobs(list, {b + "\\build\\gen\\lifted_a.cpp"}, false);
+  add_jobs(list, {b + "\\recomp\\third_party\\miniz\\miniz.c"}, true);
+  EXPECT_EQ(compile_command(commands, list, list.jobs[0]), "\"" + b + "\\toolchain\\gcc\\bin\\g++.exe\" -O1 -w -std=c++17 -Dmain=SDL_main" +
                                                 includes + " -c \"" + b + "\\build\\gen\\lifted_a.cpp\" -o \"" + b +
                                                 "\\build\\obj\\lifted_a.o\"");
-  const CompileJob c{b + "\\recomp\\third_party\\miniz\\miniz.c", b + "\\build\\obj\\miniz.o", true};
-  EXPECT_EQ(compile_command(commands, c), "\"" + b + "\\toolchain\\gcc\\bin\\gcc.exe\" -O2 -w" + includes + " -c \"" + b +
+  EXPECT_EQ(compile_command(commands, list, list.jobs[1]), "\"" + b + "\\toolchain\\gcc\\bin\\gcc.exe\" -O2 -w" + includes + " -c \"" + b +
                                               "\\recomp\\third_party\\miniz\\miniz.c\" -o \"" + b + "\\build\\obj\\miniz.o\"");
   EXPECT_EQ(commands.gxx_quoted, "\"" + b + "\\toolchain\\gcc\\bin\\g++.exe\"");
 }
 
 TEST(CompileJob, LabelAndLogPath) {
-  EXPECT_EQ(compile_label(CompileJob{"C:\\x y\\gen\\lifted_0.cpp", "", false}), "compiling lifted_0.cpp");
+  const JobList list = jobs_of({"C:\\x y\\gen\\lifted_0.cpp"}, false);
+  EXPECT_EQ(compile_label(list, list.jobs[0]), "compiling lifted_0.cpp");
   EXPECT_EQ(job_log_path(kObj, 0), kObj + "\\0.log");
   EXPECT_EQ(job_log_path(kObj, 152), kObj + "\\152.log");
-}
-
-std::vector<std::string> sources_of(const std::vector<CompileJob>& jobs) {
-  std::vector<std::string> sources;
-  for (const CompileJob& job : jobs) sources.push_back(job.source);
-  return sources;
 }
 
 TEST(GatherJobs, EmptyGenFolderStillGivesTheFixedAndKitSources) {
   const std::string base = make_install_folder("gather empty gen \xC3\xA4");
   const Workspace ws = make_workspace(base);
   make_dirs(ws.gen_dir);
-  const std::vector<CompileJob> jobs = gather_jobs(ws);
+  const JobList list = gather_jobs(ws);
   const std::string tp = base + "\\recomp\\third_party";
   const std::vector<std::string> expected = {
       base + "\\build\\gen\\bindings.cpp",          base + "\\build\\gen\\import_stubs.cpp",
       base + "\\recomp\\runtime\\audio.cpp",        base + "\\recomp\\runtime\\core.cpp",
       base + "\\recomp\\runtime\\gfx.cpp",          tp + "\\pvrtc\\PVRTDecompress.cpp",
       tp + "\\miniz\\miniz.c",                      tp + "\\stb\\stb_vorbis_impl.c"};
-  EXPECT_EQ(sources_of(jobs), expected);
-  for (const CompileJob& job : jobs) {
-    const bool c_source = job.source == tp + "\\miniz\\miniz.c" || job.source == tp + "\\stb\\stb_vorbis_impl.c";
-    EXPECT_EQ(job.is_c, c_source) << job.source;
+  EXPECT_EQ(sources_of(list), expected);
+  for (const CompileJob& job : list.jobs) {
+    const std::string source = job_source(list, job);
+    EXPECT_EQ(job.is_c, source == tp + "\\miniz\\miniz.c" || source == tp + "\\stb\\stb_vorbis_impl.c") << source;
   }
-  EXPECT_EQ(jobs.back().object, ws.obj_dir + "\\stb_vorbis_impl.o");
+  EXPECT_EQ(job_object(list, list.jobs.back()), ws.obj_dir + "\\stb_vorbis_impl.o");
 }
 
 TEST(GatherJobs, GeneratedSourcesComeFirstInByteOrderAndOnlyLiftedOnes) {
@@ -124,8 +130,8 @@ TEST(OrderJobs, LargestFirstAcrossGroupsEqualSizesKeepGatheringOrder) {
   write_bytes(tp + "\\miniz\\miniz.c", std::string(200 * 1024 + 1, 'm'));
   write_bytes(tp + "\\pvrtc\\PVRTDecompress.cpp", std::string(5, 'p'));
   write_bytes(tp + "\\stb\\stb_vorbis_impl.c", std::string(700, 's'));
-  std::vector<CompileJob> jobs = gather_jobs(ws);
-  order_jobs(jobs);
+  JobList list = gather_jobs(ws);
+  order_jobs(list);
   const std::vector<std::string> expected = {
       rt + "\\big.cpp",                     // 300 KB runtime source before
       tp + "\\miniz\\miniz.c",              // a C source one byte larger than
@@ -136,10 +142,11 @@ TEST(OrderJobs, LargestFirstAcrossGroupsEqualSizesKeepGatheringOrder) {
       tp + "\\stb\\stb_vorbis_impl.c",
       ws.gen_dir + "\\import_stubs.cpp",
       tp + "\\pvrtc\\PVRTDecompress.cpp"};
-  EXPECT_EQ(sources_of(jobs), expected);
-  for (const CompileJob& job : jobs) {
-    EXPECT_EQ(job.is_c, job.source.back() == 'c') << job.source;
-    EXPECT_EQ(job.object.substr(0, ws.obj_dir.size() + 1), ws.obj_dir + "\\");
+  EXPECT_EQ(sources_of(list), expected);
+  for (const CompileJob& job : list.jobs) {
+    const std::string source = job_source(list, job);
+    EXPECT_EQ(job.is_c, source.back() == 'c') << source;
+    EXPECT_EQ(job_object(list, job).substr(0, ws.obj_dir.size() + 1), ws.obj_dir + "\\");
   }
 }
 
@@ -148,10 +155,9 @@ TEST(OrderJobs, EqualSizesKeepTheirOrderWhateverTheNames) {
   const std::vector<std::string> paths = {base + "\\zeta.cpp", base + "\\alpha.cpp", base + "\\mid.cpp",
                                           base + "\\Beta.cpp"};
   for (const std::string& path : paths) write_bytes(path, std::string(64, 'x'));
-  std::vector<CompileJob> jobs;
-  add_jobs(jobs, paths, false, base);
-  order_jobs(jobs);
-  EXPECT_EQ(sources_of(jobs), paths);
+  JobList list = jobs_of(paths, false);
+  order_jobs(list);
+  EXPECT_EQ(sources_of(list), paths);
 }
 
 }  // namespace

@@ -27,10 +27,12 @@ TEST(LinkCommand, ResourceObjectFirstThenTheJobObjectsInListOrder) {
   base_dir = kBase;
   const Workspace ws = make_workspace(kBase);
   const std::string obj = kBase + "\\build\\obj\\";
-  const std::vector<CompileJob> jobs = {{"C:\\s\\b.cpp", obj + "b.o", false},
-                                        {"C:\\s\\a.c", obj + "a.o", true},
-                                        {"C:\\s\\c.cpp", obj + "c.o", false}};
-  EXPECT_EQ(link_command(ws, make_compile_commands(ws), jobs),
+  JobList list;
+  list.obj_dir = ws.obj_dir;
+  add_jobs(list, {"C:\\s\\b.cpp"}, false);
+  add_jobs(list, {"C:\\s\\a.c"}, true);
+  add_jobs(list, {"C:\\s\\c.cpp"}, false);
+  EXPECT_EQ(link_command(ws, make_compile_commands(ws), list),
             "\"" + kBase + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + kBase + "\\vorn.exe\" \"" + obj +
                 "utf8_res.o\" \"" + obj + "b.o\" \"" + obj + "a.o\" \"" + obj + "c.o\" -L\"" + kBase +
                 "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
@@ -78,8 +80,10 @@ TEST(LinkObjects, TheResourceObjectThenTheJobsInListOrderRelativeToTheInstallFol
   base_dir = kBase;
   const Workspace ws = make_workspace(kBase);
   const std::string obj = kBase + "\\build\\obj\\";
-  const std::vector<CompileJob> jobs = {{"C:\\s\\b.cpp", obj + "b.o", false}, {"C:\\s\\a.c", obj + "a.o", true}};
-  EXPECT_EQ(link_objects(ws, jobs),
+  JobList list;
+  list.obj_dir = ws.obj_dir;
+  add_jobs(list, {"C:\\s\\b.cpp", "C:\\s\\a.c"}, false);
+  EXPECT_EQ(link_objects(ws, list),
             (std::vector<std::string>{"build\\obj\\utf8_res.o", "build\\obj\\b.o", "build\\obj\\a.o"}));
   EXPECT_EQ(response_file_path(ws), obj + "link_objects.rsp");
   EXPECT_EQ(relative_to_base("D:\\elsewhere\\x.o"), "D:\\elsewhere\\x.o");

@@ -22,6 +22,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   const Workspace ws = make_workspace(base_dir);
   CompileCommands commands = make_compile_commands(ws);
   commands.gxx_quoted += " -Wl,--defsym,long_option=" + std::string(70000, '1');
-  link_game(ws, commands, {{ws.gen_dir + "\\lifted_a.cpp", ws.obj_dir + "\\lifted_a.o", false}});
+  JobList list;
+  list.obj_dir = ws.obj_dir;
+  add_jobs(list, {ws.gen_dir + "\\lifted_a.cpp"}, false);
+  link_game(ws, commands, list);
   return 0;
 }
