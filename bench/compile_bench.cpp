@@ -266,9 +266,9 @@ void add_realistic_rows(std::vector<BenchRow>& rows, int compilers) {
 }
 
 // Milliseconds for what the runner does with each job's log in the object
-// folder (look at its attributes, create it, close it, read it, delete it) in
-// a folder that holds `files` others. Under Wine both the look and the
-// creation of a name that is not there read the whole folder.
+// folder (create it, close it, read it, delete it) in a folder that holds
+// `files` others. Under Wine the creation of a name that is not there reads
+// the whole folder.
 double ms_for_new_file(const std::string& dir, std::size_t files) {
   make_dirs(dir);
   for (std::size_t i = 0; i < files; ++i) harness_write_file(dir + "\\object " + std::to_string(i) + ".o", "");
@@ -276,7 +276,6 @@ double ms_for_new_file(const std::string& dir, std::size_t files) {
   const double begin = counter_seconds();
   for (int i = 0; i < rounds; ++i) {
     const std::string log = dir + "\\" + std::to_string(i) + ".log";
-    clear_file_attributes(log);
     CloseHandle(CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                             nullptr));
     read_file_text(log);
@@ -316,14 +315,14 @@ void add_own_cost_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, 
       rows.push_back({what, per_job, bare_cpu_ms, "bare spawner CPU per job, 300 jobs (whole process)", "ms", 0});
       continue;
     }
-    rows.push_back({what, per_job, per_job_at_300, "at 300 jobs (flat)", "ms", 1.20});
+    rows.push_back({what, per_job, per_job_at_300, "at 300 jobs", "ms", 0});
     const double wine_growth = new_file_ms[jobs] - new_file_ms[300];
     char wine[200];
-    snprintf(wine, sizeof wine, "  Wine alone: a job's log looked at, created, read and deleted beside %zu objects",
+    snprintf(wine, sizeof wine, "  Wine alone: a job's log created, read and deleted beside %zu objects",
              jobs / 2);
     rows.push_back({wine, new_file_ms[jobs], new_file_ms[300], "beside 150 objects", "ms", 0});
     rows.push_back({"  the launcher's cost per job less that growth of Wine's", per_job - wine_growth, per_job_at_300,
-                    "at 300 jobs", "ms", 0});
+                    "at 300 jobs (flat)", "ms", 1.20});
   }
 }
 

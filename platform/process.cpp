@@ -76,6 +76,21 @@ struct ChildLogFile {
   bool held = false;                     // whether the path asked for was still held after the wait
 };
 
+// Creates a log at path into handle, waiting until the tick deadline while
+// something may still hold it. A log of the launcher's own that is read-only
+// or hidden is written all the same, and made plain: Windows refuses to write
+// it anew until it is, Wine writes it as it is. Its attributes are looked at
+// only then: under Wine a look at a name that is not there reads the whole folder.
+static bool create_log_at(HANDLE& handle, const std::string& path, unsigned long long deadline) {
+  const auto create = [&] { return (handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; };
+  if (!create()) {
+    if (GetLastError() == ERROR_ACCESS_DENIED) clear_file_attributes(path);
+    if (!retry_while_held(path, create, deadline)) return false;
+  }
+  if (GetLastError() == ERROR_ALREADY_EXISTS) clear_file_attributes(path);
+  return true;
+}
+
 // Creates the log at path, waiting a moment while something may still hold it.
 // Past the wait, or at once when the path cannot be created for another reason
 // (a folder in its place), the first other name that can be created is used,
@@ -83,12 +98,7 @@ struct ChildLogFile {
 static ChildLogFile create_log_file(const std::string& path) {
   constexpr int kOtherNames = 9;
   ChildLogFile log{INVALID_HANDLE_VALUE, path};
-  // The launcher's own file: read-only or hidden, it is written all the same.
-  clear_file_attributes(path);
-  if (retry_while_held(path, [&] { return (log.handle = create_file_for_child(path)) != INVALID_HANDLE_VALUE; },
-                       held_file_deadline())) {
-    return log;
-  }
+  if (create_log_at(log.handle, path, held_file_deadline())) return log;
   log.held = may_be_held(path, GetLastError());
   // An other name is the launcher's own too, and an earlier step's tool may
   // still hold it as that step's log: waited for as the name asked for, within
@@ -96,10 +106,7 @@ static ChildLogFile create_log_file(const std::string& path) {
   const unsigned long long deadline = held_file_deadline();
   for (int n = 1; n <= kOtherNames; ++n) {
     log.path = other_log_path(path, n);
-    if (retry_while_held(log.path, [&] { return (log.handle = create_file_for_child(log.path)) != INVALID_HANDLE_VALUE; },
-                         deadline)) {
-      return log;
-    }
+    if (create_log_at(log.handle, log.path, deadline)) return log;
   }
   return ChildLogFile{INVALID_HANDLE_VALUE, path};
 }
