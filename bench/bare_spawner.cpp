@@ -4,7 +4,8 @@
 // CREATE_NO_WINDOW, the current folder as theirs, the compilers' folder at the
 // head of PATH), the first LEAD lines and the last TRAIL lines one at a time and
 // the others N at a time with one wait-for-any call. It reads no output back and
-// only deletes each log. When it is done it writes the seconds from the first
+// only deletes each log, and lists the commands that failed in
+// bench-spawner-failures.txt. When it is done it writes the seconds from the first
 // start to the last end into bench-spawner-seconds.txt.
 // Command-line tail: N LEAD TRAIL, then "own-console" to open a console first,
 // as the launcher does in a first launch, or "shared-console" to open one and
@@ -23,6 +24,7 @@
 struct Child {
   HANDLE process = nullptr;
   std::string log;
+  std::size_t line = 0;  // the command's index in bench-commands.txt
 };
 
 static long long ticks() {
@@ -31,7 +33,7 @@ static long long ticks() {
   return now.QuadPart;
 }
 
-static Child start(const std::string& command, const std::string& log, DWORD flags) {
+static Child start(const std::vector<std::string>& commands, std::size_t line, const std::string& log, DWORD flags) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE out = CreateFileA(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inheritable, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -40,13 +42,14 @@ static Child start(const std::string& command, const std::string& log, DWORD fla
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   startup.hStdOutput = startup.hStdError = out;
-  std::string line = command;
+  std::string command = commands[line];
   PROCESS_INFORMATION info = {};
   const BOOL started =
-      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &info);
+      CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &info);
   CloseHandle(out);
   Child child;
   child.log = log;
+  child.line = line;
   if (started) {
     CloseHandle(info.hThread);
     child.process = info.hProcess;
@@ -54,16 +57,26 @@ static Child start(const std::string& command, const std::string& log, DWORD fla
   return child;
 }
 
-// 0 when the child ran and succeeded.
-static int finish(Child& child) {
-  if (!child.process) return 1;
-  WaitForSingleObject(child.process, INFINITE);
+// 0 when the child ran and succeeded; a failure goes into failures, with the
+// command's line number in bench-commands.txt and its exit code.
+static int finish(Child& child, FILE* failures) {
   DWORD code = 1;
-  GetExitCodeProcess(child.process, &code);
-  CloseHandle(child.process);
+  if (child.process) {
+    WaitForSingleObject(child.process, INFINITE);
+    GetExitCodeProcess(child.process, &code);
+    CloseHandle(child.process);
+  }
   DeleteFileA(child.log.c_str());
+  if (code != 0 && failures) {
+    std::fprintf(failures, "line %zu: %s\n", child.line + 1,
+                 child.process ? ("exit code " + std::to_string(code)).c_str() : "not started");
+  }
   return code != 0;
 }
+
+// A log of its own for each command run alone: under Wine the console host of
+// the one before may still hold that one's log for a moment.
+static std::string alone_log(std::size_t line) { return "bench-alone-" + std::to_string(line) + ".log"; }
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
   const std::string options = tail ? tail : "";
@@ -82,18 +95,19 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
   GetEnvironmentVariableA("PATH", old_path.data(), static_cast<DWORD>(old_path.size()));
   SetEnvironmentVariableA("PATH", (std::string(cwd) + "\\toolchain\\gcc\\bin;" + old_path.data()).c_str());
 
+  FILE* failed = std::fopen("bench-spawner-failures.txt", "w");
   const long long begin = ticks();
   int failures = 0;
   std::size_t next = 0;
   for (; next < lead; ++next) {
-    Child alone = start(commands[next], "bench-alone.log", flags);
-    failures += finish(alone);
+    Child alone = start(commands, next, alone_log(next), flags);
+    failures += finish(alone, failed);
   }
   std::vector<Child> running;
   const std::size_t last = commands.size() - trail;
   while (!running.empty() || next < last) {
     while (next < last && running.size() < at_once) {
-      running.push_back(start(commands[next], "build\\obj\\" + std::to_string(next - lead) + ".log", flags));
+      running.push_back(start(commands, next, "build\\obj\\" + std::to_string(next - lead) + ".log", flags));
       ++next;
     }
     std::vector<HANDLE> handles;
@@ -101,14 +115,15 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
     const DWORD index =
         WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, INFINITE) - WAIT_OBJECT_0;
     const std::size_t ended = index < handles.size() ? index : 0;
-    failures += finish(running[ended]);
+    failures += finish(running[ended], failed);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
   }
   for (; next < commands.size(); ++next) {
-    Child alone = start(commands[next], "bench-alone.log", flags);
-    failures += finish(alone);
+    Child alone = start(commands, next, alone_log(next), flags);
+    failures += finish(alone, failed);
   }
   const long long end = ticks();
+  if (failed) std::fclose(failed);
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
   if (FILE* seconds = std::fopen("bench-spawner-seconds.txt", "w")) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Rows of ./scripts/bench measured from the host: a first launch of a sample
-install with the real tools, then its steps 3 to 5 again through
+"""Rows of ./scripts/bench measured from the host, in three rounds: a first
+launch of a sample install with the real tools, then its steps 3 to 5 again through
 bench/bare_spawner.exe, which starts the same command lines (the build log's
 echoes) with the same N in the same order in the same folder under the same
 Wine, from a console of its own as the launcher's first launch has; a response
@@ -113,7 +113,9 @@ def run_sampled(command, cwd, log_path=None, stamp_path=None):
     """Runs command, sampling as the module says, until it has ended."""
     tools_folder = "Z:" + os.path.join(cwd, "toolchain").replace("/", "\\")
     figures = {"compilers_peak_kib": 0}
-    log_offset, log_text = 0, ""
+    # Only the text added since the last look is searched, with the end of the
+    # text before it: the sampler must not take a compiler's share of the CPU.
+    log_offset, log_tail = 0, ""
     process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     next_sample = time.monotonic()
@@ -124,9 +126,9 @@ def run_sampled(command, cwd, log_path=None, stamp_path=None):
                 log.seek(log_offset)
                 added = log.read()
             log_offset += len(added)
-            log_text += added.decode("utf-8", "replace")
+            log_tail = log_tail[-16:] + added.decode("utf-8", "replace")
             for step in ("2", "3", "4", "5"):
-                if f"step{step}_s" not in figures and f"Step {step}/5:" in log_text:
+                if f"step{step}_s" not in figures and f"Step {step}/5:" in log_tail:
                     figures[f"step{step}_s"] = now
                     figures[f"peak_at_step{step}_kib"] = peak_working_set_kib(process.pid)
                     if step == "5":
@@ -168,33 +170,40 @@ def row(what, figure, reference_what, reference, unit, goal=0):
             f"| {goal_text} | {met} |")
 
 
-def main():
-    if len(sys.argv) != 4:
-        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR BARE_SPAWNER")
-    sample, work, spawner = map(os.path.abspath, sys.argv[1:])
-    folder = os.path.join(work, "bench launch at scale")
+ROUNDS = 3
+
+
+def median(values):
+    return sorted(values)[len(values) // 2]
+
+
+def launch(sample, folder):
+    """A first launch in a fresh copy of the sample install: its figures and its build log's text."""
     shutil.rmtree(folder, ignore_errors=True)
     shutil.copytree(sample, folder)
-    ipas = [name for name in os.listdir(folder) if name.endswith(".ipa")]
-    ipa_mib = sum(os.path.getsize(os.path.join(folder, name)) for name in ipas) / (1 << 20)
     log_path = os.path.join(folder, "build", "build_log.txt")
-    stamp_path = os.path.join(folder, "build", "stamp.txt")
     try:
-        launch = run_sampled(["wine", os.path.join(folder, "VornRuckwall.exe")], folder, log_path, stamp_path)
-        vorn_exe = disk_bytes(os.path.join(folder, "vorn.exe")) if os.path.exists(os.path.join(folder, "vorn.exe")) else 0
+        figures = run_sampled(["wine", os.path.join(folder, "VornRuckwall.exe")], folder, log_path,
+                              os.path.join(folder, "build", "stamp.txt"))
+        vorn_exe = os.path.join(folder, "vorn.exe")
+        figures["vorn_exe"] = disk_bytes(vorn_exe) if os.path.exists(vorn_exe) else 0
     finally:
         end_games(folder)
     with open(log_path, encoding="utf-8", errors="replace") as log:
         log_text = log.read().replace("\r\n", "\n")
-    if launch["exit_code"] != 0 or "stamp_s" not in launch or "step3_s" not in launch or "step5_s" not in launch:
+    if figures["exit_code"] != 0 or not all(key in figures for key in ("stamp_s", "step3_s", "step5_s")):
         fail(f"the first launch of the sample in {folder} did not build the game; see its build/build_log.txt")
+    return figures, log_text
+
+
+def spawn_bare(folder, log_text, spawner):
+    """Steps 3 to 5 of the launch in folder again, from the same state (empty
+    build\\gen and build\\obj), through the bare spawner: its seconds."""
     jobs_line = re.search(r"^  (\d+) files, (\d+) at a time$", log_text, re.M)
     commands = [line[2:] for line in log_text.split("\n") if line.startswith("> ")]
     jobs, compilers = int(jobs_line.group(1)), int(jobs_line.group(2))
     if len(commands) != jobs + 4:
         fail(f"the build log of {folder} echoes {len(commands)} command lines, not the {jobs} jobs and 4 more")
-
-    # Steps 3 to 5 again, from the same state: empty build\gen and build\obj.
     for part in ("gen", "obj"):
         shutil.rmtree(os.path.join(folder, "build", part), ignore_errors=True)
         os.makedirs(os.path.join(folder, "build", part))
@@ -210,25 +219,51 @@ def main():
     seconds_file = os.path.join(folder, "bench-spawner-seconds.txt")
     bare = run_sampled(["wine", spawner, str(compilers), "2", "2", "own-console"], folder)
     if bare["exit_code"] != 0 or not os.path.exists(seconds_file):
-        fail(f"the bare spawner of the first launch's command lines failed in {folder} (exit code {bare['exit_code']})")
+        failures_file = os.path.join(folder, "bench-spawner-failures.txt")
+        failures = open(failures_file).read().strip().replace("\n", "; ") if os.path.exists(failures_file) else ""
+        fail(f"the bare spawner of the first launch's command lines failed in {folder} (exit code {bare['exit_code']}"
+             f"{'; bench-commands.txt ' + failures if failures else ''})")
     with open(seconds_file) as seconds:
-        bare_s = float(seconds.read())
+        return float(seconds.read()), jobs
 
+
+def main():
+    if len(sys.argv) != 4:
+        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR BARE_SPAWNER")
+    sample, work, spawner = map(os.path.abspath, sys.argv[1:])
+    folder = os.path.join(work, "bench launch at scale")
+    ipas = [name for name in os.listdir(sample) if name.endswith(".ipa")]
+    ipa_mib = sum(os.path.getsize(os.path.join(sample, name)) for name in ipas) / (1 << 20)
+    # The launcher and the bare spawner in turns, so that a change in the
+    # machine's load falls on both; each figure is the median of its runs.
+    launches, launcher_s, bare_s, done_s = [], [], [], []
+    for _ in range(ROUNDS):
+        figures, log_text = launch(sample, folder)
+        launches.append(figures)
+        launcher_s.append(figures["stamp_s"] - figures["step3_s"])
+        done = re.search(r"^Done in (\d+) s\.", log_text, re.M)
+        done_s.append(int(done.group(1)) if done else 0)
+        seconds, jobs = spawn_bare(folder, log_text, spawner)
+        bare_s.append(seconds)
     shutil.rmtree(folder, ignore_errors=True)  # some 700 MiB
-    done = re.search(r"^Done in (\d+) s\.", log_text, re.M)
+
     what = f"first launch of the {os.path.basename(os.path.dirname(sample))} sample ({ipa_mib:.0f} MiB .ipa, {jobs} " \
-           f"jobs, done in {done.group(1) if done else '?'} s)"
-    disk = (launch["disk_at_step5"] + vorn_exe) / (1 << 20)
+           f"jobs, done in {median(done_s)} s)"
+    print(f"  launcher, steps 3 to 5: {', '.join(f'{s:.1f}' for s in launcher_s)} s; "
+          f"bare spawner: {', '.join(f'{s:.1f}' for s in bare_s)} s", file=sys.stderr)
+    peak_at_step2 = max(figures["peak_at_step2_kib"] for figures in launches)
+    # Linux's count of a process's pages is approximate: a later peak can read below an earlier one.
+    peak_at_step5 = max(max(figures["peak_at_step2_kib"], figures["peak_at_step5_kib"]) for figures in launches)
+    compilers_peak = max(figures["compilers_peak_kib"] for figures in launches)
+    disk = max(figures["disk_at_step5"] + figures["vorn_exe"] for figures in launches) / (1 << 20)
     print("\n".join([
-        row(f"{what}: steps 3 to 5, from their header to the stamp", launch["stamp_s"] - launch["step3_s"],
-            "bare spawner of the same command lines, same N, order, tools and Wine", bare_s, "s", 1.03),
-        row("  the launcher's peak working set through step 1", launch["peak_at_step2_kib"] / 1024, "the bound",
-            64, "MiB", 1.00),
-        # Linux's count of a process's pages is approximate: a later peak can read below an earlier one.
-        row("  the launcher's peak working set through step 4",
-            max(launch["peak_at_step2_kib"], launch["peak_at_step5_kib"]) / 1024, "the bound", 64, "MiB", 1.00),
+        row(f"{what}: steps 3 to 5, from their header to the stamp, median of {ROUNDS}", median(launcher_s),
+            "bare spawner of the same command lines, same N, order, tools and Wine, in turns with it",
+            median(bare_s), "s", 1.03),
+        row("  the launcher's peak working set through step 1", peak_at_step2 / 1024, "the bound", 64, "MiB", 1.00),
+        row("  the launcher's peak working set through step 4", peak_at_step5 / 1024, "the bound", 64, "MiB", 1.00),
         row("  the compilers' memory at once at its peak (proportional set sizes, sampled each 0.1 s)",
-            launch["compilers_peak_kib"] / 1024, "the .ipa", ipa_mib, "MiB"),
+            compilers_peak / 1024, "the .ipa", ipa_mib, "MiB"),
         row("  disk used at the build's peak: vorn.app, build\\gen, build\\obj, vorn.exe", disk, "the .ipa",
             ipa_mib, "MiB"),
     ]))
