@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -326,10 +327,28 @@ void add_own_cost_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, 
   }
 }
 
-// The launcher's peak working set up to step 5 as the job count grows tenfold.
+// What listing a folder of as many sources as a build of `jobs` jobs adds to
+// the peak working set of a process of its own (listing_probe); -1 when it failed.
+double listing_growth_mib(std::size_t jobs) {
+  const std::string dir = make_work_folder("bench listing " + std::to_string(jobs));
+  for (std::size_t i = 0; i < jobs; ++i) harness_write_file(dir + "\\lifted_" + std::to_string(i) + ".cpp", "");
+  const std::string result = dir + "\\listed.txt";
+  const int code = run_detached("\"" + harness_bin_dir() + "\\listing_probe.exe\" \"" + dir + "\\lifted_*.cpp\" \"" +
+                                    result + "\"",
+                                harness_bin_dir());
+  std::size_t count = 0;
+  double before = 0, after = 0;
+  const bool read = std::sscanf(read_file_text(result).c_str(), "%zu %lf %lf", &count, &before, &after) == 3;
+  remove_tree(dir);
+  return code == 0 && read && count == jobs ? (after - before) / (1 << 20) : -1;
+}
+
+// The launcher's peak working set up to step 5 as the job count grows tenfold,
+// and beside it what Wine's listing of the generated sources adds as they grow.
 void add_step_four_memory_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, StepFourRun>& quick) {
   const StepFourRun& base = quick.at(1000);
   if (!base.ok) return fail_row(rows, "step 4 peak working set at 1000 jobs");
+  const double base_listing = listing_growth_mib(1000);
   for (std::size_t jobs : {std::size_t(3000), std::size_t(10000)}) {
     const StepFourRun& run = quick.at(jobs);
     if (!run.ok) {
@@ -337,6 +356,16 @@ void add_step_four_memory_rows(std::vector<BenchRow>& rows, const std::map<std::
       continue;
     }
     rows.push_back({"step 4: the launcher's peak working set, " + jobs_text(jobs) + " (quick compilers)", run.peak_mib,
+                    base.peak_mib, "at 1000 jobs (flat)", "MiB", 1.10});
+    const double listing = listing_growth_mib(jobs);
+    if (listing < 0 || base_listing < 0) {
+      fail_row(rows, "listing a folder of " + std::to_string(jobs) + " sources");
+      continue;
+    }
+    rows.push_back({"  Wine alone: what listing a folder of " + std::to_string(jobs) +
+                        " sources adds to a process's peak working set",
+                    listing, base_listing, "listing 1000", "MiB", 0});
+    rows.push_back({"  the launcher's peak working set less that growth of Wine's", run.peak_mib - (listing - base_listing),
                     base.peak_mib, "at 1000 jobs (flat)", "MiB", 1.10});
   }
   const StepFourRun& largest = quick.at(10000);
