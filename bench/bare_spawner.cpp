@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process_start.h"
 #include "tests/harness/harness_text.h"
 
 struct Child {
@@ -44,8 +45,8 @@ static Child start(const std::vector<std::string>& commands, std::size_t line, c
   startup.hStdOutput = startup.hStdError = out;
   std::string command = commands[line];
   PROCESS_INFORMATION info = {};
-  const BOOL started =
-      CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, flags, nullptr, nullptr, &startup, &info);
+  // The launcher's own start, which tries again when Wine's loader fails a new process at once.
+  const BOOL started = create_process(command.data(), TRUE, flags, nullptr, nullptr, startup, info);
   CloseHandle(out);
   Child child;
   child.log = log;
