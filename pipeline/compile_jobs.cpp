@@ -46,7 +46,8 @@ void add_jobs(JobList& list, const std::vector<std::string>& paths, bool is_c) {
 // straight into the list: a game has thousands.
 static void add_lifted_jobs(JobList& list, const std::string& gen_dir) {
   const std::size_t first = list.jobs.size();
-  for_each_file(gen_dir + "\\lifted_*.cpp", [&](const char* name) { add_job(list, gen_dir + "\\", name, false); });
+  const std::string folder = gen_dir + "\\";
+  for_each_file(folder + "lifted_*.cpp", [&](const char* name) { add_job(list, folder, name, false); });
   // strcmp compares as unsigned char; a prefix sorts before its longer forms.
   const auto by_name = [&](const CompileJob& a, const CompileJob& b) {
     return std::strcmp(&list.names[a.name], &list.names[b.name]) < 0;
