@@ -76,13 +76,17 @@ struct ConsoleWatch {
 };
 static ConsoleWatch console_watch;
 
+// Attached, the watcher keeps the console alive past the launcher's FreeConsole
+// and reads it whole once the launcher has ended: nothing depends on when a
+// sample happens to be taken. A failed try costs nothing.
+static void try_to_attach() {
+  if (!console_watch.attached) console_watch.attached = AttachConsole(console_watch.pid) != 0;
+}
+
 // Called for every window created on the desktop. The launcher's console exists
-// before its window does, so that window's creation is the moment to attach;
-// any other window costs one failed try. Attached, the watcher keeps the console
-// alive past the launcher's FreeConsole and reads it whole once the launcher has
-// ended: nothing depends on when a sample happens to be taken.
+// before its window does, so that window's creation is the first moment to attach.
 static void CALLBACK on_window_created(HWINEVENTHOOK, DWORD, HWND, LONG object, LONG, DWORD, DWORD) {
-  if (object == OBJID_WINDOW && !console_watch.attached) console_watch.attached = AttachConsole(console_watch.pid) != 0;
+  if (object == OBJID_WINDOW) try_to_attach();
 }
 
 // The icons a message box can show, by the names the watcher reports.
@@ -256,6 +260,10 @@ int main(int argc, char** argv) {
   while (MsgWaitForMultipleObjects(1, &process, FALSE, 25, QS_ALLINPUT) != WAIT_OBJECT_0) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+    // The event alone once missed the console under load (the box was seen, the
+    // screen was not): each turn tries again, always before OK lets a failing
+    // launcher close its console.
+    try_to_attach();
     const HWND box = visible_box_of(pid);
     if (!box) continue;
     if (!seen.box) {
