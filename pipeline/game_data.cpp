@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "launcher/install_folder.h"
@@ -117,6 +118,9 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
                                   const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
   Extraction extraction;
   const std::vector<TakenEntry> taken = taken_entries(zip, app_dir);
+  // Each folder is made once: under Wine every call for a folder of the path
+  // looks it up again, some ten calls a file.
+  std::set<std::string> folders_made;
   for (const TakenEntry& entry : taken) {
     mz_zip_archive_file_stat stat;
     mz_zip_reader_file_stat(&zip, entry.index, &stat);
@@ -124,7 +128,8 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
     bool full = false;
     if (entry.plausible) {
       if (extraction.files.empty()) before_first_write(taken);
-      make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')));
+      const std::string folder = entry.destination.substr(0, entry.destination.rfind('\\'));
+      if (folders_made.insert(folder).second) make_dirs(folder);
       ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
       if (!ok) {
         // Asked before the partial file goes and gives its room back.
