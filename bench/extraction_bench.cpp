@@ -220,27 +220,64 @@ std::vector<BenchRow> flush_rows(const Archive& archive, const std::string& app_
            took[Flushes::none], reference, "s", 0}};
 }
 
-// The time this program spends in FlushFileBuffers, summed: the launcher's
-// code in it calls the function through the program's import table, whose
-// entry is pointed at a timer around the real call.
+// The time this program spends flushing files, summed: from the open of each
+// file that is flushed to its close, as a file miniz has closed is opened again
+// to be flushed. The launcher's code in it calls the three functions through
+// the program's import table, whose entries are pointed at timers around the
+// real calls.
+extern "C" HANDLE(WINAPI* __imp_CreateFileA)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE);
 extern "C" BOOL(WINAPI* __imp_FlushFileBuffers)(HANDLE);
+extern "C" BOOL(WINAPI* __imp_CloseHandle)(HANDLE);
+HANDLE(WINAPI* real_create_file)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) = nullptr;
 BOOL(WINAPI* real_flush_file_buffers)(HANDLE) = nullptr;
+BOOL(WINAPI* real_close_handle)(HANDLE) = nullptr;
 double seconds_in_flushes = 0;
 
-BOOL WINAPI timed_flush_file_buffers(HANDLE file) {
+// Each open file: when its open began, and whether it has been flushed.
+struct OpenFile {
+  double opened_at = 0;
+  bool flushed = false;
+};
+std::map<HANDLE, OpenFile> open_files;
+
+HANDLE WINAPI timed_create_file(LPCSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                DWORD disposition, DWORD flags, HANDLE model) {
   const double begin = counter_seconds();
-  const BOOL flushed = real_flush_file_buffers(file);
-  seconds_in_flushes += counter_seconds() - begin;
-  return flushed;
+  const HANDLE file = real_create_file(path, access, share, security, disposition, flags, model);
+  if (file != INVALID_HANDLE_VALUE) open_files[file] = {begin, false};
+  return file;
+}
+
+BOOL WINAPI timed_flush_file_buffers(HANDLE file) {
+  const auto open = open_files.find(file);
+  if (open != open_files.end()) open->second.flushed = true;
+  return real_flush_file_buffers(file);
+}
+
+BOOL WINAPI timed_close_handle(HANDLE handle) {
+  const BOOL closed = real_close_handle(handle);
+  const auto open = open_files.find(handle);
+  if (open != open_files.end()) {
+    if (open->second.flushed) seconds_in_flushes += counter_seconds() - open->second.opened_at;
+    open_files.erase(open);
+  }
+  return closed;
+}
+
+template <typename Function>
+void point_import(Function*& entry, Function*& real, Function* timer) {
+  DWORD protection = 0;
+  VirtualProtect(&entry, sizeof entry, PAGE_READWRITE, &protection);
+  real = entry;
+  entry = timer;
+  VirtualProtect(&entry, sizeof entry, protection, &protection);
 }
 
 void time_flushes() {
   if (real_flush_file_buffers) return;
-  DWORD protection = 0;
-  VirtualProtect(&__imp_FlushFileBuffers, sizeof __imp_FlushFileBuffers, PAGE_READWRITE, &protection);
-  real_flush_file_buffers = __imp_FlushFileBuffers;
-  __imp_FlushFileBuffers = timed_flush_file_buffers;
-  VirtualProtect(&__imp_FlushFileBuffers, sizeof __imp_FlushFileBuffers, protection, &protection);
+  point_import(__imp_CreateFileA, real_create_file, timed_create_file);
+  point_import(__imp_FlushFileBuffers, real_flush_file_buffers, timed_flush_file_buffers);
+  point_import(__imp_CloseHandle, real_close_handle, timed_close_handle);
 }
 
 // The bare extractor's own span, from its first to its last call, in its own
@@ -319,7 +356,8 @@ std::vector<BenchRow> bare_extractor_rows(const Archive& archive, const std::str
   const char* reference = "bare extractor (miniz, own process, the same files to the same disk), median of 3";
   std::vector<BenchRow> rows = {
       {what, extract_app_seconds - flush_seconds, median(bare), reference, "s", 1.05},
-      {"  its flushes: time in FlushFileBuffers, every file once the archive is written", flush_seconds, median(bare),
+      {"  its flushes: every file opened again, flushed and closed once the archive is written", flush_seconds,
+       median(bare),
        "bare extractor", "s", 0}};
   if (seven_zip < 0) {
     rows.push_back({"  7zz x on the host: RUN FAILED (is Debian's 7zip installed?)", 0, 0, "-", "", 0});
