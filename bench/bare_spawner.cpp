@@ -5,8 +5,9 @@
 // head of PATH), the first LEAD lines and the last TRAIL lines one at a time and
 // the others N at a time with one wait-for-any call. It reads no output back and
 // only deletes each log, and lists the commands that failed in
-// bench-spawner-failures.txt. When it is done it writes the seconds from the first
-// start to the last end into bench-spawner-seconds.txt.
+// bench-spawner-failures.txt. When it is done it writes into
+// bench-spawner-seconds.txt the seconds of its three parts, from the first start
+// to the last end: the LEAD lines, the others, the TRAIL lines.
 // Command-line tail: N LEAD TRAIL, then "own-console" to open a console first,
 // as the launcher does in a first launch, or "shared-console" to open one and
 // give it to the children instead of one each.
@@ -104,6 +105,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
     Child alone = start(commands, next, alone_log(next), flags);
     failures += finish(alone, failed);
   }
+  const long long lead_end = ticks();
   std::vector<Child> running;
   const std::size_t last = commands.size() - trail;
   while (!running.empty() || next < last) {
@@ -119,6 +121,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
     failures += finish(running[ended], failed);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
   }
+  const long long parallel_end = ticks();
   for (; next < commands.size(); ++next) {
     Child alone = start(commands, next, alone_log(next), flags);
     failures += finish(alone, failed);
@@ -127,8 +130,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR tail, int) {
   if (failed) std::fclose(failed);
   LARGE_INTEGER frequency;
   QueryPerformanceFrequency(&frequency);
+  const auto seconds_of = [&](long long from, long long to) {
+    return static_cast<double>(to - from) / static_cast<double>(frequency.QuadPart);
+  };
   if (FILE* seconds = std::fopen("bench-spawner-seconds.txt", "w")) {
-    std::fprintf(seconds, "%.6f\n", static_cast<double>(end - begin) / static_cast<double>(frequency.QuadPart));
+    std::fprintf(seconds, "%.6f %.6f %.6f\n", seconds_of(begin, lead_end), seconds_of(lead_end, parallel_end),
+                 seconds_of(parallel_end, end));
     std::fclose(seconds);
   }
   return failures;

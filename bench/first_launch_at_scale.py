@@ -224,7 +224,7 @@ def spawn_bare(folder, log_text, spawner):
         fail(f"the bare spawner of the first launch's command lines failed in {folder} (exit code {bare['exit_code']}"
              f"{'; bench-commands.txt ' + failures if failures else ''})")
     with open(seconds_file) as seconds:
-        return float(seconds.read()), jobs
+        return [float(part) for part in seconds.read().split()], jobs
 
 
 def main():
@@ -236,21 +236,26 @@ def main():
     ipa_mib = sum(os.path.getsize(os.path.join(sample, name)) for name in ipas) / (1 << 20)
     # The launcher and the bare spawner in turns, so that a change in the
     # machine's load falls on both; each figure is the median of its runs.
-    launches, launcher_s, bare_s, done_s = [], [], [], []
+    # Each run's steps 3, 4 and 5 apart; the bare spawner's parts are its two
+    # scripts, its compilers and its windres and link.
+    launches, launcher_parts, bare_parts, done_s = [], [], [], []
     for _ in range(ROUNDS):
         figures, log_text = launch(sample, folder)
         launches.append(figures)
-        launcher_s.append(figures["stamp_s"] - figures["step3_s"])
+        launcher_parts.append([figures["step4_s"] - figures["step3_s"], figures["step5_s"] - figures["step4_s"],
+                               figures["stamp_s"] - figures["step5_s"]])
         done = re.search(r"^Done in (\d+) s\.", log_text, re.M)
         done_s.append(int(done.group(1)) if done else 0)
-        seconds, jobs = spawn_bare(folder, log_text, spawner)
-        bare_s.append(seconds)
+        parts, jobs = spawn_bare(folder, log_text, spawner)
+        bare_parts.append(parts)
     shutil.rmtree(folder, ignore_errors=True)  # some 700 MiB
 
     what = f"first launch of the {os.path.basename(os.path.dirname(sample))} sample ({ipa_mib:.0f} MiB .ipa, {jobs} " \
            f"jobs, done in {median(done_s)} s)"
-    print(f"  launcher, steps 3 to 5: {', '.join(f'{s:.1f}' for s in launcher_s)} s; "
-          f"bare spawner: {', '.join(f'{s:.1f}' for s in bare_s)} s", file=sys.stderr)
+    launcher_s, bare_s = [sum(parts) for parts in launcher_parts], [sum(parts) for parts in bare_parts]
+    for name, runs in (("launcher", launcher_parts), ("bare spawner", bare_parts)):
+        print(f"  {name}, steps 3 + 4 + 5: " + "; ".join(" + ".join(f"{part:.1f}" for part in parts) + f" = {sum(parts):.1f}"
+                                                       for parts in runs) + " s", file=sys.stderr)
     peak_at_step2 = max(figures["peak_at_step2_kib"] for figures in launches)
     # Linux's count of a process's pages is approximate: a later peak can read below an earlier one.
     peak_at_step5 = max(max(figures["peak_at_step2_kib"], figures["peak_at_step5_kib"]) for figures in launches)
@@ -260,6 +265,9 @@ def main():
         row(f"{what}: steps 3 to 5, from their header to the stamp, median of {ROUNDS}", median(launcher_s),
             "bare spawner of the same command lines, same N, order, tools and Wine, in turns with it",
             median(bare_s), "s", 1.03),
+        *(row(f"  step {step} alone, median of {ROUNDS}", median([parts[step - 3] for parts in launcher_parts]),
+              "the bare spawner's part", median([parts[step - 3] for parts in bare_parts]), "s")
+          for step in (3, 4, 5)),
         row("  the launcher's peak working set through step 1", peak_at_step2 / 1024, "the bound", 64, "MiB", 1.00),
         row("  the launcher's peak working set through step 4", peak_at_step5 / 1024, "the bound", 64, "MiB", 1.00),
         row("  the compilers' memory at once at its peak (proportional set sizes, sampled each 0.1 s)",
