@@ -68,16 +68,11 @@ static void remove_partial_file(mz_zip_archive& zip, const std::string& destinat
   if (error != MZ_ZIP_FILE_OPEN_FAILED && error != MZ_ZIP_UNSUPPORTED_FEATURE) DeleteFileA(destination.c_str());
 }
 
-// A file that one archive gave.
-struct WrittenFile {
-  std::string destination;
-  std::string entry_name;  // as the archive names it
-};
-
-// What one archive gave.
+// What one archive gave: the first `written` of its taken entries, in order.
+// Nothing else is kept per file: the entries already hold each destination.
 struct Extraction {
-  bool ok = true;                   // no file under the prefix failed
-  std::vector<WrittenFile> files;   // in the order written
+  bool ok = true;         // no file under the prefix failed
+  std::size_t written = 0;
 };
 
 // The files under the prefix, from the archive's directory alone.
@@ -114,20 +109,19 @@ static std::string drive_of_app_dir(const std::string& app_dir) {
   return disk_space_of(app_dir.substr(0, app_dir.rfind('\\'))).drive;
 }
 
-static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_dir,
+// Writes the taken entries in order. A failure ends the archive's reader; a
+// whole extraction leaves it open, as the flushes name a failed file by its entry.
+static Extraction extract_entries(mz_zip_archive& zip, const std::vector<TakenEntry>& taken, const std::string& app_dir,
                                   const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
   Extraction extraction;
-  const std::vector<TakenEntry> taken = taken_entries(zip, app_dir);
   // Each folder is made once: under Wine every call for a folder of the path
   // looks it up again, some ten calls a file.
   std::set<std::string> folders_made;
   for (const TakenEntry& entry : taken) {
-    mz_zip_archive_file_stat stat;
-    mz_zip_reader_file_stat(&zip, entry.index, &stat);
     bool ok = false;
     bool full = false;
     if (entry.plausible) {
-      if (extraction.files.empty()) before_first_write(taken);
+      if (extraction.written == 0) before_first_write(taken);
       const std::string folder = entry.destination.substr(0, entry.destination.rfind('\\'));
       if (folders_made.insert(folder).second) make_dirs(folder);
       ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
@@ -138,6 +132,8 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
       }
     }
     if (!ok) {
+      mz_zip_archive_file_stat stat;
+      mz_zip_reader_file_stat(&zip, entry.index, &stat);
       mz_zip_reader_end(&zip);
       // No other archive could fit either: the player must make room first.
       if (full) {
@@ -148,19 +144,20 @@ static Extraction extract_entries(mz_zip_archive& zip, const std::string& app_di
       extraction.ok = false;
       return extraction;
     }
-    extraction.files.push_back({entry.destination, stat.m_filename});
+    ++extraction.written;
   }
-  mz_zip_reader_end(&zip);
   return extraction;
 }
 
 // On the disk before the extraction counts as done: NTFS journals names and
 // sizes, not data. All after the archive, when the system has written much of
 // them already, costs a fraction of a flush after each file.
-static bool flush_extracted_files(const Extraction& extraction) {
-  for (const WrittenFile& file : extraction.files) {
-    if (!flush_to_disk(file.destination)) {
-      report(kEntryNotExtracted, file.entry_name.c_str());
+static bool flush_extracted_files(mz_zip_archive& zip, const std::vector<TakenEntry>& taken, std::size_t written) {
+  for (std::size_t i = 0; i < written; ++i) {
+    if (!flush_to_disk(taken[i].destination)) {
+      mz_zip_archive_file_stat stat;
+      mz_zip_reader_file_stat(&zip, taken[i].index, &stat);
+      report(kEntryNotExtracted, stat.m_filename);
       return false;
     }
   }
@@ -175,14 +172,17 @@ bool extract_app(const std::string& ipa_path, const std::string& app_dir,
     report(kNotAZip, ipa_path.c_str());
     return false;
   }
-  const Extraction extraction = extract_entries(zip, app_dir, before_first_write);
+  const std::vector<TakenEntry> taken = taken_entries(zip, app_dir);
+  const Extraction extraction = extract_entries(zip, taken, app_dir, before_first_write);
   if (!extraction.ok) return false;
-  if (extraction.files.empty()) {
+  const bool flushed = flush_extracted_files(zip, taken, extraction.written);
+  mz_zip_reader_end(&zip);
+  if (extraction.written == 0) {
     report(kNoAppInIpa, ipa_path.c_str());
     return false;
   }
-  if (!flush_extracted_files(extraction)) return false;
-  report(kExtracted, static_cast<unsigned>(extraction.files.size()));
+  if (!flushed) return false;
+  report(kExtracted, static_cast<unsigned>(extraction.written));
   return true;
 }
 
