@@ -41,22 +41,49 @@ std::multimap<DWORD, ProcessEntry> children_by_parent() {
 // started the launcher too; the desktop process is needed by every later window.
 bool is_wines_own(const std::string& image) { return image == "conhost.exe" || image == "explorer.exe"; }
 
-// Opens every descendant of root that is not in opened_pids yet.
+// When a process was created, in FILETIME's units; 0 when that cannot be read.
+unsigned long long creation_time(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
+  return (static_cast<unsigned long long>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+}
+
+// Opens every descendant of root that is not in opened_pids yet. A snapshot
+// names each process's parent by pid alone, and Wine gives an ended process's
+// pid to a new one: a process created before the one that now has its parent's
+// pid is another's, such as the game of a test running beside this one.
 void open_descendants(DWORD root, std::set<DWORD>& opened_pids, std::vector<HANDLE>& opened) {
   const std::multimap<DWORD, ProcessEntry> children = children_by_parent();
+  unsigned long long root_created = 0;
+  if (HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, root)) {
+    root_created = creation_time(process);
+    CloseHandle(process);
+  }
   std::set<DWORD> walked = {root};
-  std::vector<DWORD> pending = {root};
+  std::vector<std::pair<DWORD, unsigned long long>> pending = {{root, root_created}};  // pid, created
   while (!pending.empty()) {
-    const DWORD parent = pending.back();
+    const auto [parent, parent_created] = pending.back();
     pending.pop_back();
     const auto [first, last] = children.equal_range(parent);
     for (auto child = first; child != last; ++child) {
       const ProcessEntry& entry = child->second;
-      if (is_wines_own(entry.image) || !walked.insert(entry.pid).second) continue;
-      pending.push_back(entry.pid);
-      if (!opened_pids.insert(entry.pid).second) continue;
-      HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.pid);
-      if (process) opened.push_back(process);
+      if (is_wines_own(entry.image) || walked.count(entry.pid)) continue;
+      HANDLE process =
+          OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.pid);
+      // One that has ended may still have descendants; they are judged by its parent's time.
+      const unsigned long long created = process ? creation_time(process) : parent_created;
+      if (created < parent_created) {
+        CloseHandle(process);
+        continue;
+      }
+      walked.insert(entry.pid);
+      pending.push_back({entry.pid, created});
+      if (!process) continue;
+      if (opened_pids.insert(entry.pid).second) {
+        opened.push_back(process);
+      } else {
+        CloseHandle(process);
+      }
     }
   }
 }
