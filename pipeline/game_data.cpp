@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "launcher/install_folder.h"
@@ -114,16 +113,12 @@ static std::string drive_of_app_dir(const std::string& app_dir) {
 static Extraction extract_entries(mz_zip_archive& zip, const std::vector<TakenEntry>& taken, const std::string& app_dir,
                                   const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
   Extraction extraction;
-  // Each folder is made once: under Wine every call for a folder of the path
-  // looks it up again, some ten calls a file.
-  std::set<std::string> folders_made;
   for (const TakenEntry& entry : taken) {
     bool ok = false;
     bool full = false;
     if (entry.plausible) {
       if (extraction.written == 0) before_first_write(taken);
-      const std::string folder = entry.destination.substr(0, entry.destination.rfind('\\'));
-      if (folders_made.insert(folder).second) make_dirs(folder);
+      make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')));
       ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
       if (!ok) {
         // Asked before the partial file goes and gives its room back.
