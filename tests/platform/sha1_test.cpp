@@ -60,6 +60,19 @@ INSTANTIATE_TEST_SUITE_P(
         DigestCase{"crlf_zero", std::string("a\r\nb\0c\n\r\n", 9), "46cc88a386e6d5fc41ab09114ca6d97a0c9fbd30"}),
     [](const testing::TestParamInfo<DigestCase>& info) { return std::string(info.param.name); });
 
+// Pieces of every size that straddles a block, fed one after another: the
+// digest is the whole content's, wherever the pieces end.
+TEST(Sha1Stream, PiecesOfAnySizeGiveTheWholeContentsDigest) {
+  const std::string content = generated(3 * 1024 * 1024 + 7);
+  for (const std::size_t piece : {1u, 3u, 55u, 63u, 64u, 65u, 127u, 4096u, 1000003u}) {
+    Sha1Stream stream = sha1_begin();
+    for (std::size_t at = 0; at < content.size(); at += piece) {
+      sha1_add(stream, content.data() + at, std::min(piece, content.size() - at));
+    }
+    EXPECT_EQ(sha1_end_hex(stream), "25d0494a46175f8c47e4d9ed08292b667d285fb3") << "pieces of " << piece;
+  }
+}
+
 TEST(Sha1File, MissingAndEmptyFilesGiveEmptyText) {
   const std::string dir = make_work_folder("sha1 empty");
   write_bytes(dir + "\\empty", "");
