@@ -40,6 +40,9 @@ constexpr char kVersionMismatch[] =
 constexpr char kStep3Header[] = "Step 3/5: recompiling the game code (ARM -> C++)\n";
 constexpr char kStep4Header[] = "Step 4/5: compiling (this takes a few minutes, only on first launch)\n";
 constexpr char kCompileJobs[] = "  %zu files, %d at a time\n";
+constexpr char kObjectsKept[] = "  %zu files compiled by an earlier start are kept\n";
+// Log only: each object kept.
+constexpr char kKeptObjectInLog[] = "  kept build\\obj\\%s\n";
 // Console only: rewrites its own line after each compile.
 constexpr char kCompileCounter[] = "\r  [%3zu/%zu] compiled";
 // Log only: the counter's last state.

@@ -55,7 +55,7 @@ int launch(std::string game_args, SetupLockTaker take_lock) {
     DeleteFileA((base_dir + "\\vorn.exe").c_str());
   }
 
-  build_game();
+  build_game(rebuild_requested);
 
   if (BuildLog) fclose(BuildLog);
   BuildLog = nullptr;

@@ -35,7 +35,7 @@ static void put_compilers_on_path(const Workspace& ws) {
   SetEnvironmentVariableA("PATH", path_with_compilers(ws.toolchain_dir, old_path.data()).c_str());
 }
 
-void build_game() {
+void build_game(bool forced) {
   const Workspace ws = make_workspace(base_dir);
   const std::uint32_t start_tick = GetTickCount();
   put_compilers_on_path(ws);
@@ -47,7 +47,7 @@ void build_game() {
   require_room_to_build(ws);
   run_recompiler(ws);
   const CompileCommands commands = make_compile_commands(ws);
-  const JobList jobs = compile_all(ws, commands);
+  const JobList jobs = compile_all(ws, commands, forced);
   link_game(ws, commands, jobs);
   write_stamp(ws);
 

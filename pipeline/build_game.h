@@ -3,7 +3,8 @@
 #include <string>
 
 // The five-step first-time build; returns only when every step has succeeded.
-void build_game();
+// A forced build keeps nothing of an earlier one but vorn.app.
+void build_game(bool forced);
 
 // PATH with the compiler folder at its head.
 std::string path_with_compilers(const std::string& toolchain_dir, const std::string& old_path);

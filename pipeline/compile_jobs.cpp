@@ -10,15 +10,17 @@
 #include "platform/files.h"
 #include "platform/process.h"
 
+std::vector<std::string> include_folders(const Workspace& ws) {
+  return {ws.recomp_dir + "\\runtime",           ws.gen_dir,
+          ws.recomp_dir + "\\third_party\\miniz", ws.recomp_dir + "\\third_party\\pvrtc",
+          ws.recomp_dir + "\\third_party\\stb",   ws.recomp_dir + "\\sdl2\\include\\SDL2"};
+}
+
 CompileCommands make_compile_commands(const Workspace& ws) {
   CompileCommands commands;
   commands.gxx_quoted = quote_path(ws.toolchain_dir + "\\gcc\\bin\\g++.exe");
   commands.gcc_quoted = quote_path(ws.toolchain_dir + "\\gcc\\bin\\gcc.exe");
-  const std::string include_dirs[] = {
-      ws.recomp_dir + "\\runtime",           ws.gen_dir,
-      ws.recomp_dir + "\\third_party\\miniz", ws.recomp_dir + "\\third_party\\pvrtc",
-      ws.recomp_dir + "\\third_party\\stb",   ws.recomp_dir + "\\sdl2\\include\\SDL2"};
-  for (const std::string& dir : include_dirs) commands.include_opts += " -I" + quote_path(dir);
+  for (const std::string& dir : include_folders(ws)) commands.include_opts += " -I" + quote_path(dir);
   commands.cxx_opts = " -O1 -w -std=c++17 -Dmain=SDL_main" + commands.include_opts;
   return commands;
 }

@@ -32,6 +32,10 @@ struct JobList {
   std::vector<CompileJob> jobs;      // in gathering order, or compile order once ordered
 };
 
+// The six folders of the compilers' " -I" options, in their order; every job's
+// source lies in one of them.
+std::vector<std::string> include_folders(const Workspace& ws);
+
 CompileCommands make_compile_commands(const Workspace& ws);
 
 // Appends one job per path, in list order, all with the same is_c.

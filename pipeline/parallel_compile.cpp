@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "launcher/messages.h"
 #include "launcher/report.h"
+#include "pipeline/finished_jobs.h"
 #include "platform/files.h"
 #include "platform/process.h"
 
@@ -27,38 +29,83 @@ static std::size_t wait_for_any(const std::vector<LoggedProcess>& running) {
   return index < handles.size() ? index : 0;
 }
 
-JobList compile_all(const Workspace& ws, const CompileCommands& commands) {
+// Console and log: how many objects an earlier run left that are kept, and in
+// the log each one's name, so the log still tells what went into the link.
+static std::size_t report_kept(const JobList& list, const std::vector<bool>& kept) {
+  const std::size_t count = static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true));
+  if (count == 0) return 0;
+  report(kObjectsKept, count);
+  if (!BuildLog) return count;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]) fprintf(BuildLog, kKeptObjectInLog, object_file_name(job_file_name(list, list.jobs[i])).c_str());
+  }
+  fflush(BuildLog);
+  return count;
+}
+
+JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool forced) {
   report(kStep4Header);
-  empty_folder(ws.obj_dir);
+  // A forced build keeps nothing; any other keeps what an earlier run finished and is proven good.
+  if (forced) {
+    empty_folder(ws.obj_dir);
+  } else {
+    make_dirs(ws.obj_dir);
+  }
   JobList list = gather_jobs(ws);
   order_jobs(list);
+  const std::string inputs = compile_inputs_digest(ws);
+  const std::string record_text = read_file_text(finished_jobs_path(ws.obj_dir));
+  const std::vector<bool> kept = kept_jobs(list, commands, inputs, record_text);
+  FILE* record = open_finished_jobs(ws.obj_dir, record_text);
 
   const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
   const std::size_t total = list.jobs.size();
-  report(kCompileJobs, total, compilers);
+  std::size_t finished = report_kept(list, kept);
+  const bool any_to_compile = finished < total;
+  if (any_to_compile) {
+    report(kCompileJobs, total, compilers);
+    if (finished > 0) {
+      printf(kCompileCounter, finished, total);
+      fflush(stdout);
+    }
+  }
 
   std::vector<LoggedProcess> running;
+  std::vector<std::size_t> running_jobs;  // each running entry's job
   std::size_t next = 0;
-  std::size_t finished = 0;
   bool failed = false;
   std::vector<std::string> kept_logs;  // of the jobs whose first delete failed
+  const auto skip_kept = [&] {
+    while (next < total && kept[next]) ++next;
+  };
+  skip_kept();
   while (!running.empty() || (!failed && next < total)) {
     while (!failed && next < total && running.size() < static_cast<std::size_t>(compilers)) {
       const CompileJob& job = list.jobs[next];
       running.push_back(run_logged(compile_command(commands, list, job), job_log_path(ws.obj_dir, next),
                                    compile_label(list, job)));
+      running_jobs.push_back(next);
       ++next;
+      skip_kept();
     }
     const std::size_t ended = wait_for_any(running);
-    if (wait_logged(running[ended]) != 0) failed = true;
+    const CompileJob& job = list.jobs[running_jobs[ended]];
+    if (wait_logged(running[ended]) != 0) {
+      failed = true;
+      note_failed(record, list, job);
+    } else {
+      note_finished(record, list, job, job_key(compile_command(commands, list, job), inputs));
+    }
     if (running[ended].log_left_behind) kept_logs.push_back(running[ended].log_path);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
+    running_jobs.erase(running_jobs.begin() + static_cast<std::ptrdiff_t>(ended));
     ++finished;
     // The counter rewrites one console line and never reaches the log.
     printf(kCompileCounter, finished, total);
     fflush(stdout);
   }
-  putchar('\n');
+  if (record) fclose(record);
+  if (any_to_compile) putchar('\n');
   if (BuildLog) fprintf(BuildLog, kCompiledInLog, finished, total);
 
   // wait_logged's one try to delete a log may come while something still holds

@@ -35,6 +35,17 @@ struct TreeFacts {
 };
 TreeFacts tree_facts(const std::string& dir);
 
+// A file somewhere below a folder: its path from that folder (its own folders
+// joined by backslashes), its size and its last write time (FILETIME ticks).
+struct TreeFile {
+  std::string path;
+  unsigned long long size = 0;
+  unsigned long long write_time = 0;
+};
+// Every file below dir, in its folders too, sorted by path in ascending byte
+// order; empty when dir is missing.
+std::vector<TreeFile> list_tree(const std::string& dir);
+
 // Hands visit the name of each file (not folder) that matches a wildcard
 // pattern, in the order the file system gives them.
 void for_each_file(const std::string& pattern, const std::function<void(const char* name)>& visit);

@@ -137,30 +137,40 @@ TEST(BuildRun, SuccessLeavesTheStampAndNoIntermediatesThenTheNextLaunchTakesTheF
   EXPECT_EQ(tool_starts(base).size(), tools) << "nothing is built";
 }
 
-TEST(BuildRun, LeftoversOfAnEarlierRunAreGoneBeforeTheirStepsAndNeverCompiled) {
-  const std::string base = make_install_folder("leftovers \xC3\xA6");
-  place_game_binary(base);
-  write_bytes(base + "\\build\\gen\\lifted_old.cpp", std::string(9000, 'o'));
-  write_bytes(base + "\\build\\obj\\stray.o", "stray");
-  write_bytes(base + "\\build\\obj\\0.log", "old job log");
-  // The link fails, so build\obj is kept for a look at it.
-  set_script(base, {"g++.exe\tvorn.exe\texit=1"});
-  const LauncherRun run = run_launcher(base);
-  ASSERT_EQ(run.exit_code, 1);
-  EXPECT_EQ(run.box_text, failure_box(base, "linking failed."));
+// Leftovers that no record vouches for are never compiled, linked or named; a
+// forced build clears build\obj before step 4, any other build writes over what is there.
+TEST(BuildRun, LeftoversOfAnEarlierRunAreNeverCompiledAndAForcedBuildRemovesThem) {
+  for (const bool forced : {false, true}) {
+    SCOPED_TRACE(forced ? "--rebuild" : "a first launch");
+    const std::string base = make_install_folder(std::string("leftovers \xC3\xA6") + (forced ? " forced" : ""));
+    place_game_binary(base);
+    write_bytes(base + "\\build\\gen\\lifted_old.cpp", std::string(9000, 'o'));
+    write_bytes(base + "\\build\\obj\\stray.o", "stray");
+    write_bytes(base + "\\build\\obj\\0.log", "old job log");
+    // The link fails, so build\obj is kept for a look at it.
+    set_script(base, {"g++.exe\tvorn.exe\texit=1"});
+    RunOptions options;
+    if (forced) options.tail = "--rebuild";
+    const LauncherRun run = run_launcher(base, options);
+    ASSERT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.box_text, failure_box(base, "linking failed."));
 
-  for (const ToolStart& start : compile_starts(base)) {
-    EXPECT_EQ(compiled_source(start).find("lifted_old"), std::string::npos);
+    for (const ToolStart& start : compile_starts(base)) {
+      EXPECT_EQ(compiled_source(start).find("lifted_old"), std::string::npos);
+    }
+    EXPECT_EQ(compile_starts(base).size(), 10u);
+    const std::string log = build_log(base);
+    EXPECT_EQ(log.find("lifted_old"), std::string::npos);
+    EXPECT_EQ(log.find("stray"), std::string::npos);
+    EXPECT_EQ(folder_names(base + "\\build\\gen"),
+              (std::vector<std::string>{"bindings.cpp", "import_stubs.cpp", "lifted_a.cpp", "lifted_b.cpp"}));
+    // One object per job, the resource object and the record of the jobs; no job log.
+    std::vector<std::string> objects = {"finished_jobs.txt", "utf8_res.o"};
+    if (!forced) objects.push_back("stray.o");
+    for (const auto& job : kCompileOrder) objects.push_back(job.object);
+    std::sort(objects.begin(), objects.end());
+    EXPECT_EQ(folder_names(base + "\\build\\obj"), objects);
   }
-  EXPECT_EQ(compile_starts(base).size(), 10u);
-  EXPECT_EQ(build_log(base).find("lifted_old"), std::string::npos);
-  EXPECT_EQ(folder_names(base + "\\build\\gen"),
-            (std::vector<std::string>{"bindings.cpp", "import_stubs.cpp", "lifted_a.cpp", "lifted_b.cpp"}));
-  // One object per job and the resource object; no stray file, no job log.
-  std::vector<std::string> objects = {"utf8_res.o"};
-  for (const auto& job : kCompileOrder) objects.push_back(job.object);
-  std::sort(objects.begin(), objects.end());
-  EXPECT_EQ(folder_names(base + "\\build\\obj"), objects);
 }
 
 }  // namespace

@@ -126,9 +126,10 @@ TEST(ParallelCompile, MissingCompilerFailsTheStepAfterTheEarlierStartedOnesEnd) 
   // A job that never started leaves its empty log, named by its index.
   EXPECT_TRUE(path_exists(base + "\\build\\obj\\5.log"));
   EXPECT_TRUE(read_bytes(base + "\\build\\obj\\5.log").empty());
-  // Besides the objects, nothing else: no log of a job that ran.
+  // Besides the objects and the record of the jobs that ended, nothing else: no log of a job that ran.
   for (const std::string& name : folder_names(base + "\\build\\obj")) {
     if (name.size() > 2 && name.substr(name.size() - 2) == ".o") continue;
+    if (name == "finished_jobs.txt") continue;
     EXPECT_TRUE(name == "5.log" || name == "6.log") << name;
     EXPECT_EQ(read_bytes(base + "\\build\\obj\\" + name), "") << name;
   }
@@ -161,7 +162,8 @@ TEST(ParallelCompile, BehindACompilerThatCannotStartTheOthersAreTakenInStartOrde
   const std::size_t total = 11 + n;
   EXPECT_NE(build_log(base).find(summary(n + 1, total)), std::string::npos);
   EXPECT_TRUE(on_screen(run, counter(n + 1, total))) << run.screen;
-  EXPECT_EQ(folder_names(base + "\\build\\obj").size(), static_cast<std::size_t>(n + 1)) << "n objects and 1.log";
+  EXPECT_EQ(folder_names(base + "\\build\\obj").size(), static_cast<std::size_t>(n + 2))
+      << "n objects, 1.log and the record of the jobs that ended";
   EXPECT_TRUE(path_exists(base + "\\build\\obj\\1.log"));
 }
 
