@@ -533,3 +533,18 @@ std::vector<std::string> tree_names(const std::string& dir) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::set<std::string> finished_on_record(const std::string& base) {
+  std::set<std::string> names;
+  const std::string text = read_bytes(base + "\\build\\obj\\finished_jobs.txt");
+  std::string::size_type begin = 0;
+  for (std::string::size_type end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
+    const std::string line = text.substr(begin, end - begin);
+    std::string::size_type at = line.find(' ');
+    if (at == std::string::npos || line.compare(at + 1, 3, "ok ") != 0) continue;
+    // The check, "ok", the key, the size and the digest; the name is the rest.
+    for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
+    if (at != std::string::npos) names.insert(line.substr(at + 1));
+  }
+  return names;
+}

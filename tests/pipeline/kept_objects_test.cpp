@@ -24,22 +24,6 @@ const Names kAllObjects = {"lifted_a.o", "core.o",   "gfx.o",      "PVRTDecompre
 
 std::string record_path(const std::string& base) { return base + "\\build\\obj\\finished_jobs.txt"; }
 
-// The objects whose "ok" line the record holds, read as a player's tool would:
-// the name is what follows the fifth field.
-Names recorded_ok(const std::string& base) {
-  Names names;
-  const std::string text = read_bytes(record_path(base));
-  std::string::size_type begin = 0;
-  for (std::string::size_type end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
-    const std::string line = text.substr(begin, end - begin);
-    std::string::size_type at = line.find(' ');
-    if (at == std::string::npos || line.compare(at + 1, 3, "ok ") != 0) continue;
-    for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
-    if (at != std::string::npos) names.insert(line.substr(at + 1));
-  }
-  return names;
-}
-
 // The object file names of the compiles started since the journal's first-th compile.
 Names compiled_since(const std::string& base, std::size_t first) {
   Names names;
@@ -88,7 +72,7 @@ void build_all_but_the_link(const std::string& base) {
   const LauncherRun run = run_launcher(base);
   ASSERT_EQ(run.exit_code, 1);
   ASSERT_EQ(run.box_text, failure_box(base, "linking failed."));
-  ASSERT_EQ(recorded_ok(base), kAllObjects) << read_bytes(record_path(base));
+  ASSERT_EQ(finished_on_record(base), kAllObjects) << read_bytes(record_path(base));
   set_script(base, {});
 }
 
@@ -130,14 +114,14 @@ TEST(KeptObjects, AStartCutOffInStep4CompilesOnlyWhatWasNotOnRecordAndBuildsWhol
   Names on_record;
   for (int waited = 0; on_record.size() < 9 && waited < 60000; waited += 20) {
     Sleep(20);
-    on_record = recorded_ok(base);
+    on_record = finished_on_record(base);
   }
   end_launcher_and_tools(first, base);
   const LauncherRun cut = finish_launcher(first);
   ASSERT_FALSE(cut.box_seen) << cut.box_text;
   Names expected_on_record = kAllObjects;
   expected_on_record.erase("core.o");
-  ASSERT_EQ(recorded_ok(base), expected_on_record);
+  ASSERT_EQ(finished_on_record(base), expected_on_record);
 
   set_script(base, {});
   const std::size_t compiled_before = compile_starts(base).size();
@@ -239,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
         Reason{"the install folder moved",
                [](std::string& base) {
                  const std::string moved = base + " moved";
-                 EXPECT_TRUE(MoveFileA(base.c_str(), moved.c_str()));
+                 remove_tree(moved);  // from an earlier run of the test
+                 EXPECT_TRUE(MoveFileA(base.c_str(), moved.c_str())) << GetLastError();
                  base = moved;
                  return kAllObjects;
                }},
@@ -296,7 +281,7 @@ TEST(KeptObjects, AJobThatFailedIsCompiledAgainAndWhatFinishedIsKept) {
   const LauncherRun failed = run_launcher(base);
   ASSERT_EQ(failed.exit_code, 1);
   ASSERT_EQ(failed.box_text, failure_box(base, "Compiling the game failed."));
-  const Names on_record = recorded_ok(base);
+  const Names on_record = finished_on_record(base);
   EXPECT_EQ(on_record.count("gfx.o"), 0u);
   const std::size_t compiled_before = compile_starts(base).size();
 

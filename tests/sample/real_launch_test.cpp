@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <regex>
+#include <set>
 
 #include "build_settings.h"
 #include "platform/files.h"
@@ -137,6 +138,41 @@ void cut_off_compile_step(bool alone) {
 }  // namespace
 
 TEST(RealFirstLaunch, ACompileStepCutOffByAPowerLossEndsInTheGameOnTheNextStart) { cut_off_compile_step(false); }
+// Cut off by a power loss with half the real compiles done: the next start
+// compiles the rest only, links the kept objects with them, and the game runs.
+TEST(RealFirstLaunch, ACompileStepCutOffHalfWayIsFinishedFromWhereItStood) {
+  const std::string base = make_sample_install("real resumed Rückwall");
+  LauncherStart first = start_launcher(base, {"first"});
+  std::set<std::string> on_record;
+  for (int waited = 0; on_record.size() < 22 && waited < 120000 && !launcher_ended_within(first, 0); waited += 20) {
+    Sleep(20);
+    on_record = finished_on_record(base);
+  }
+  end_launcher_and_descendants(first);
+  finish_launcher(first);
+  end_wine_leftovers_in(base);
+  on_record = finished_on_record(base);
+  ASSERT_GE(on_record.size(), 22u) << build_log(base);
+  ASSERT_LT(on_record.size(), 44u) << "the moment came too late: " << build_log(base);
+
+  LauncherRun run;
+  const SampleGame game = launch(base, kForwarded, run);
+  expect_built(base, run, true);
+  const std::string log = without_crlf(build_log(base));
+  EXPECT_NE(log.find("  " + std::to_string(on_record.size()) + " files compiled by an earlier start are kept\n"),
+            std::string::npos)
+      << log;
+  for (const std::string& object : on_record) {
+    EXPECT_NE(log.find("\n  kept build\\obj\\" + object + "\n"), std::string::npos) << object;
+    EXPECT_EQ(log.find("-o \"" + base + "\\build\\obj\\" + object + "\""), std::string::npos) << object;
+  }
+  const std::regex compile_command("\n> [^\n]* -c [^\n]*");
+  EXPECT_EQ(static_cast<std::size_t>(std::distance(std::sregex_iterator(log.begin(), log.end(), compile_command),
+                                                   std::sregex_iterator())),
+            44 - on_record.size());
+  expect_sample_game(game, kForwardedArgs);
+}
+
 
 // Ended from outside while the real compilers start: a compiler just created
 // must still end with the launcher.
