@@ -292,7 +292,7 @@ TEST(MachineLimits, WhatAnEarlierBuildLeftInItsFoldersCountsAsRoomForTheBuild) {
   EXPECT_TRUE(wait_for_game(base).started);
 }
 
-TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartBuildsWhole) {
+TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartFinishesTheBuild) {
   const std::string base = make_work_folder("filling disk \xC3\xBC");
   HostMount mount(base, "mount -t tmpfs -o size=100m tmpfs");
   make_install_folder("filling disk \xC3\xBC");
@@ -303,12 +303,22 @@ TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartBuild
   EXPECT_EQ(run.exit_code, 1) << run.screen;
   EXPECT_EQ(run.box_text, failure_box(base, "Compiling the game failed."));
 
+  const std::set<std::string> finished = finished_on_record(base);
+  EXPECT_EQ(finished.count("core.o"), 0u);
+
   ASSERT_EQ(run_on_host("mount -o remount,size=400m '" + mount.host + "'"), 0);
   write_bytes(base + "\\harness-journal.txt", "");
   const LauncherRun again = run_launcher(base);
   EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
   EXPECT_TRUE(wait_for_game(base).started);
-  EXPECT_EQ(compile_starts(base).size(), 10u);
+  // What the first start finished is kept; core.cpp and the rest compile.
+  const std::vector<ToolStart> compiles = compile_starts(base);
+  EXPECT_EQ(compiles.size(), 10u - finished.size());
+  for (const ToolStart& start : compiles) {
+    const std::string source = compiled_source(start);
+    const std::string stem = source.substr(source.rfind('\\') + 1, source.rfind('.') - source.rfind('\\') - 1);
+    EXPECT_EQ(finished.count(stem + ".o"), 0u) << source;
+  }
   EXPECT_FALSE(link_start(base).args.empty());
 }
 
