@@ -155,6 +155,7 @@ static void append(FILE* record, const std::string& line) {
 }
 
 void note_finished(FILE* record, const JobList& list, const CompileJob& job, const std::string& key) {
+  if (!record) return;
   FinishedJob finished;
   finished.name = object_file_name(job_file_name(list, job));
   finished.key = key;
