@@ -267,6 +267,13 @@ INSTANTIATE_TEST_SUITE_P(
                  });
                  return Names{"bindings.o"};
                }},
+        // A record that cannot be read or written makes every job compile and fails nothing.
+        Reason{"a folder in the record's place",
+               [](std::string& base) {
+                 EXPECT_TRUE(DeleteFileA(record_path(base).c_str()));
+                 EXPECT_TRUE(CreateDirectoryA(record_path(base).c_str(), nullptr));
+                 return kAllObjects;
+               }},
         Reason{"--rebuild", [](std::string&) { return kAllObjects; }, "--rebuild"}),
     [](const testing::TestParamInfo<Reason>& info) {
       std::string name;
