@@ -54,7 +54,8 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
   JobList list = gather_jobs(ws);
   order_jobs(list);
   const std::string inputs = compile_inputs_digest(ws);
-  const std::string record_text = read_file_text(finished_jobs_path(ws.obj_dir));
+  // Not even a record that the emptying could not delete is read on a forced build.
+  const std::string record_text = forced ? "" : read_file_text(finished_jobs_path(ws.obj_dir));
   const std::vector<bool> kept = kept_jobs(list, commands, inputs, record_text);
   FILE* record = open_finished_jobs(ws.obj_dir, record_text);
 
