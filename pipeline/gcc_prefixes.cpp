@@ -1,14 +1,29 @@
 #include "pipeline/gcc_prefixes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/files.h"
 
+namespace {
+
+// A folder of a GCC install, below the install's root (the folder that holds
+// bin), as it lies and as the driver spells it. whole_tree: the driver opens
+// files at any depth below it (headers, its compilers, its own libraries);
+// otherwise only those directly in it (where it looks for a library or a
+// program by name).
+struct GccFolder {
+  std::string lies;
+  std::string spelled;
+  bool whole_tree;
+};
+
+// The folders that the driver of target and version reaches, spelled by GCC's rules.
 std::vector<GccFolder> gcc_folders(const std::string& target, const std::string& version) {
   const std::string machine = "\\gcc\\" + target + "\\" + version;
   // The driver's own folder, then the way from the configured bindir to the
   // configured lib\gcc and libexec\gcc (make_relative_prefix), then the
-  // target and version; the compiler passes it on as -iprefix.
+  // target and version; the driver hands it to the compiler as -iprefix.
   const std::string exec = "bin\\..\\lib" + machine;
   // From there four folders up to the install's root, as TOOLDIR_BASE_PREFIX
   // and the relocated include folders climb.
@@ -27,7 +42,7 @@ std::vector<GccFolder> gcc_folders(const std::string& target, const std::string&
 
 // What the longest path of a file below dir adds to dir's own, its backslash
 // included; 0 when there is none.
-static std::size_t longest_below(const std::string& dir, bool whole_tree) {
+std::size_t longest_below(const std::string& dir, bool whole_tree) {
   if (whole_tree) {
     const std::size_t longest = tree_facts(dir).longest_path;
     return longest ? longest - path_characters(dir) : 0;
@@ -36,6 +51,8 @@ static std::size_t longest_below(const std::string& dir, bool whole_tree) {
   for_each_file(dir + "\\*", [&](const char* name) { longest = std::max(longest, 1 + path_characters(name)); });
   return longest;
 }
+
+}  // namespace
 
 std::size_t longest_gcc_path(const std::string& gcc_dir, const std::string& base) {
   const std::size_t root = path_characters(gcc_dir) - path_characters(base);

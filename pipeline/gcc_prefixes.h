@@ -7,21 +7,6 @@
 // header's own, shorter path.
 #include <cstddef>
 #include <string>
-#include <vector>
-
-// A folder of a GCC install, below the install's root (the folder that holds
-// bin), as it lies and as the driver spells it. whole_tree: the driver opens
-// files at any depth below it (headers, its compilers, its own libraries);
-// otherwise only those directly in it (where it looks for a library or a
-// program by name).
-struct GccFolder {
-  std::string lies;
-  std::string spelled;
-  bool whole_tree;
-};
-
-// The folders that the driver of target and version reaches, spelled by GCC's rules.
-std::vector<GccFolder> gcc_folders(const std::string& target, const std::string& version);
 
 // The longest path, in path_characters below base, that the GCC driver in
 // gcc_dir\bin forms to a file of its install: the target and version are the
