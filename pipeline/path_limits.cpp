@@ -5,6 +5,7 @@
 #include "launcher/messages.h"
 #include "launcher/report.h"
 #include "pipeline/compile_jobs.h"
+#include "pipeline/gcc_prefixes.h"
 #include "platform/files.h"
 
 // The longest names the build gives its own files.
@@ -37,6 +38,8 @@ PathNeeds build_path_needs(const Workspace& ws, const std::string& base) {
     const std::size_t base_length = path_characters(base);
     if (longest > base_length) needs.longest_file = std::max(needs.longest_file, longest - base_length);
   }
+  // A GCC opens its own files through the paths it forms, longer than they lie.
+  needs.longest_file = std::max(needs.longest_file, longest_gcc_path(ws.toolchain_dir + "\\gcc", base));
   JobList kit;
   kit.obj_dir = "\\build\\obj";
   add_jobs(kit, list_files(ws.recomp_dir + "\\runtime\\*.cpp"), false);

@@ -32,7 +32,8 @@ std::size_t longest_base_that_fits(const PathNeeds& needs);
 // named by the rule of the kit (lifted_ + a 32-bit address in 8 hexadecimal
 // digits), the compile logs (a job index of up to 5 digits and the other name
 // of a held log), the step log, stamp, marker, lock and build log; the objects
-// of the kit's sources; and every file of the kit and the toolchain as it lies.
+// of the kit's sources; every file of the kit and the toolchain as it lies;
+// and every file of a GCC install as its driver reaches it (gcc_prefixes.h).
 PathNeeds build_path_needs(const Workspace& ws, const std::string& base);
 
 // A file of the archive that step 1 writes, by its destination below app_dir

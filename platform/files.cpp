@@ -124,14 +124,24 @@ static void sort_by_bytes(std::vector<std::string>& paths) {
   std::sort(paths.begin(), paths.end());
 }
 
-void for_each_file(const std::string& pattern, const std::function<void(const char* name)>& visit) {
+static void for_each_entry(const std::string& pattern, bool folders,
+                           const std::function<void(const char* name)>& visit) {
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA(pattern.c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
-    if (!is_folder(entry)) visit(entry.cFileName);
+    if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
+    if (is_folder(entry) == folders) visit(entry.cFileName);
   } while (FindNextFileA(search, &entry));
   FindClose(search);
+}
+
+void for_each_file(const std::string& pattern, const std::function<void(const char* name)>& visit) {
+  for_each_entry(pattern, false, visit);
+}
+
+void for_each_folder(const std::string& pattern, const std::function<void(const char* name)>& visit) {
+  for_each_entry(pattern, true, visit);
 }
 
 std::vector<std::string> list_files(const std::string& pattern) {

@@ -49,6 +49,8 @@ std::vector<TreeFile> list_tree(const std::string& dir);
 // Hands visit the name of each file (not folder) that matches a wildcard
 // pattern, in the order the file system gives them.
 void for_each_file(const std::string& pattern, const std::function<void(const char* name)>& visit);
+// The same for each folder that matches, "." and ".." left out.
+void for_each_folder(const std::string& pattern, const std::function<void(const char* name)>& visit);
 
 // Full paths of the files matching a wildcard pattern, in ascending byte order.
 std::vector<std::string> list_files(const std::string& pattern);

@@ -62,6 +62,14 @@ std::string make_work_folder(const std::string& name) {
   return dir;
 }
 
+std::string name_of_length(const std::string& name, std::size_t length) {
+  const std::string top = work_area() + "\\" + name;
+  std::string path = top + "\\deep \xC3\xBC";
+  while (path_characters(path) + 60 < length) path += "\\" + std::string(50, 'd');
+  if (path_characters(path) + 1 < length) path += "\\" + std::string(length - path_characters(path) - 1, 'e');
+  return path.substr(top.size() - name.size());
+}
+
 std::string stdout_of(const std::function<void()>& action) {
   // One file a process: test cases may run side by side.
   make_dirs(work_area());

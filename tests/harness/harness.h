@@ -11,6 +11,9 @@ std::string harness_bin_dir();
 // A fresh, empty folder named NAME below the harness's work area, for tests that
 // need files of their own but no install folder.
 std::string make_work_folder(const std::string& name);
+// A name for make_work_folder or make_install_folder, below NAME, whose folder's
+// path has exactly length characters (path_characters), a blank and "ü" in it.
+std::string name_of_length(const std::string& name, std::size_t length);
 // What action writes to standard output, as the bytes a text-mode stream stores
 // (each line feed as CR LF, like the launcher's console stream).
 std::string stdout_of(const std::function<void()>& action);

@@ -59,11 +59,64 @@ TEST(PathLimits, TheBuildNeedsItsOwnNamesAndTheKitsLongestFile) {
   const Workspace ws = make_workspace(base);
   // The stand-in kit's longest is \recomp\third_party\pvrtc\PVRTDecompress.cpp.
   EXPECT_EQ(build_path_needs(ws, base).longest_file, 44u);
-  const std::string deep = "\\toolchain\\gcc\\lib\\gcc\\x86_64-w64-mingw32\\13.2.0\\include\\c++\\bits\\\xC3\xBC_long_header.h";
+  const std::string deep = "\\toolchain\\python\\Lib\\site-packages\\pip\\_vendor\\\xC3\xBC_long_module_name.py";
   write_bytes(base + deep, "");
   EXPECT_EQ(build_path_needs(ws, base).longest_file, path_characters(deep));
   // The kit's folders exist: only the build's own are new.
   EXPECT_EQ(build_path_needs(ws, base).longest_new_folder, std::string("\\build\\gen").size());
+}
+
+// A GCC laid out as MinGW-w64's, below an install folder: its driver's
+// folder, bin, and beside it the compiler's lib\gcc\<target>\<version>.
+const char kTarget[] = "x86_64-w64-mingw32";
+const char kVersion[] = "13.2.0";
+void lay_out_as_mingw(const std::string& base) {
+  make_dirs(base + "\\toolchain\\gcc\\lib\\gcc\\" + kTarget + "\\" + kVersion);
+}
+
+// How GCC's driver in toolchain\gcc\bin spells its folders, written out here
+// as its -v and -print-search-dirs print them.
+const std::string kCompilerSpelled = std::string("\\toolchain\\gcc\\bin\\..\\lib\\gcc\\") + kTarget + "\\" + kVersion;
+const std::string kRootSpelled = kCompilerSpelled + "\\..\\..\\..\\..";
+
+TEST(PathLimits, AToolchainLaidOutAsMinGWw64sNeedsThePathsItsDriverForms) {
+  const std::string t = kTarget, v = kVersion;
+  const std::string pb_ds = "\\ext\\pb_ds\\detail\\cc_hash_table_map_\\constructor_destructor_no_store_hash_fn_imps.hpp";
+  struct Case {
+    const char* name;
+    std::string lies;     // a file below toolchain\gcc
+    std::string spelled;  // the path, below the install folder, that the toolchain opens it by
+    bool laid_out = true;
+  } cases[] = {
+      {"the compiler's own header", "lib\\gcc\\" + t + "\\" + v + "\\include\\c++" + pb_ds,
+       kCompilerSpelled + "\\include\\c++" + pb_ds},
+      {"the target's header", t + "\\include\\c++\\" + v + pb_ds,
+       kRootSpelled + "\\" + t + "\\include\\c++\\" + v + pb_ds},
+      {"a header of the install's include", "include\\c++\\" + v + pb_ds,
+       kRootSpelled + "\\include\\c++\\" + v + pb_ds},
+      {"a compiler program", "libexec\\gcc\\" + t + "\\" + v + "\\plugin\\gengtype_long_program_name.exe",
+       "\\toolchain\\gcc\\bin\\..\\libexec\\gcc\\" + t + "\\" + v + "\\plugin\\gengtype_long_program_name.exe"},
+      {"the assembler", t + "\\bin\\as.exe", kRootSpelled + "\\" + t + "\\bin\\as.exe"},
+      {"a library of the target", t + "\\lib\\libapi-ms-win-core-long-library-name.a",
+       kRootSpelled + "\\" + t + "\\lib\\libapi-ms-win-core-long-library-name.a"},
+      {"a library of the install", "lib\\libmingwex-long-library-name.a",
+       kCompilerSpelled + "\\..\\..\\..\\libmingwex-long-library-name.a"},
+      // Folders the driver never searches, and below a library folder: as they lie.
+      {"a file the driver never opens", "share\\doc\\gcc\\a-long-page-of-the-manual-that-no-compile-reads.html",
+       "\\toolchain\\gcc\\share\\doc\\gcc\\a-long-page-of-the-manual-that-no-compile-reads.html"},
+      {"below a library folder", "lib\\python3.11\\site-packages\\a-long-module-that-no-link-reads.py",
+       "\\toolchain\\gcc\\lib\\python3.11\\site-packages\\a-long-module-that-no-link-reads.py"},
+      // Without lib\gcc\<target>\<version> there is no GCC to reach it another way.
+      {"a toolchain laid out otherwise", "include\\c++\\" + v + pb_ds, "\\toolchain\\gcc\\include\\c++\\" + v + pb_ds,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = make_install_folder(std::string("gcc paths \xC3\xBC ") + c.name);
+    if (c.laid_out) lay_out_as_mingw(base);
+    write_bytes(base + "\\toolchain\\gcc\\" + c.lies, "");
+    EXPECT_EQ(build_path_needs(make_workspace(base), base).longest_file, c.spelled.size()) << c.spelled;
+  }
 }
 
 TEST(DiskRoom, ExtractionRoundsEachFileToAClusterAndAddsTheLog) {
@@ -154,12 +207,10 @@ TEST(MachineLimits, ABuiltGameInAFolderThatMayNotBeWrittenStillStarts) {
 // An install folder whose path has length characters (path_characters), the
 // blank and "ü" in it, below the harness's work area.
 std::string deep_install_folder(const std::string& name, std::size_t length) {
-  const std::string top = make_work_folder(name);
-  std::string base = top + "\\deep \xC3\xBC";
-  while (path_characters(base) + 60 < length) base += "\\" + std::string(50, 'd');
-  base += "\\" + std::string(length - path_characters(base) - 1, 'e');
+  make_work_folder(name);
+  const std::string base = make_install_folder(name_of_length(name, length));
   EXPECT_EQ(path_characters(base), length);
-  return make_install_folder(base.substr(top.size() - name.size()));
+  return base;
 }
 
 TEST(MachineLimits, APathTooLongForWindowsIsSaidBeforeItIsFormed) {
@@ -199,6 +250,31 @@ TEST(MachineLimits, APathTooLongForWindowsIsSaidBeforeItIsFormed) {
     if (!before_the_log) {
       EXPECT_NE(build_log(base).find(with_crlf("ERROR: " + message)), std::string::npos);
     }
+  }
+}
+
+TEST(MachineLimits, APathThatFitsAsTheToolchainLiesButNotAsItsGccFormsItIsSaidBeforeItIsFormed) {
+  // The target's C++ configuration header, which every compile of C++ includes;
+  // the driver's path to it is 53 characters longer than the header's own.
+  const std::string header = std::string(kTarget) + "\\include\\c++\\" + kVersion + "\\" + kTarget +
+                             "\\bits\\c++config_of_a_long_name.h";
+  const std::size_t most = kLongestFilePath - (kRootSpelled + "\\" + header).size();
+  for (const std::size_t length : {most, most + 1}) {
+    SCOPED_TRACE(length);
+    const std::string base = deep_install_folder("gcc detour " + std::to_string(length), length);
+    lay_out_as_mingw(base);
+    write_bytes(base + "\\toolchain\\gcc\\" + header, "");
+    place_game_binary(base);
+    const std::vector<std::string> before = tree_names(base);
+    const LauncherRun run = run_launcher(base);
+    if (length == most) {
+      EXPECT_EQ(run.exit_code, 0) << run.screen << run.box_text;
+      EXPECT_TRUE(wait_for_game(base).started);
+      continue;
+    }
+    expect_refused_before_any_tool(run, formatted(kPathTooLong, base.c_str(), length, most), base, before);
+    EXPECT_FALSE(run.console_seen);
+    EXPECT_FALSE(path_exists(base + "\\build\\build_log.txt"));
   }
 }
 

@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "build_settings.h"
+#include "launcher/messages.h"
+#include "launcher/report.h"
+#include "pipeline/path_limits.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
+#include "tests/harness/host_shell.h"
 #include "tests/harness/harness_text.h"
 #include "tests/harness/power_loss.h"
 #include "tests/sample/sample_game.h"
@@ -90,6 +96,87 @@ TEST(RealFirstLaunch, SecondLaunchStartsTheGameAtOnceAndRebuildBuildsAgain) {
   EXPECT_NE(build_log(base).find("Step 4/5"), std::string::npos);
   EXPECT_EQ(build_log(base).find("from before the rebuild"), std::string::npos);
   expect_sample_game(rebuilt, {"Jürgen"});
+}
+
+// The host's MinGW-w64 GCC, which the sample's g++.exe runs: its compiler's
+// folder (lib/gcc/<target>/<version>), target, version and the target's folder.
+const char kRealGcc[] =
+    "compiler=$(dirname $(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)) && "
+    "version=${compiler##*/} && target=$(basename ${compiler%/*}) && tooldir=$compiler/../../../../$target";
+
+// The longest path, below an install folder, by which a GCC for Windows laid
+// out as the host's would open a file of its own: its folders spelled as its
+// -v and -print-search-dirs print them, each file's name as the host has it.
+std::size_t longest_path_of_the_real_gcc() {
+  const std::string listing = make_work_folder("real gcc listing") + "\\names.txt";
+  EXPECT_EQ(run_on_host(std::string(kRealGcc) +
+                        " && { echo $target; echo $version; "
+                        "(cd $compiler && find . -mindepth 1 -printf 'C %P\\n'); "
+                        "(cd $tooldir/include && find . -mindepth 1 -printf 'I %P\\n'); "
+                        "(cd $tooldir && find lib bin -maxdepth 1 -type f -printf 'T %P\\n'); } > '" +
+                        host_path(listing) + "'"),
+            0);
+  std::istringstream lines(read_bytes(listing));
+  std::string target, version, line;
+  std::getline(lines, target);
+  std::getline(lines, version);
+  const std::string compiler = "\\toolchain\\gcc\\bin\\..\\lib\\gcc\\" + target + "\\" + version + "\\";
+  const std::string tooldir = compiler + "..\\..\\..\\..\\" + target + "\\";
+  std::size_t longest = 0;
+  while (std::getline(lines, line)) {
+    const std::string below = line.substr(2);
+    const std::string spelled = line[0] == 'C'   ? compiler + below
+                                : line[0] == 'I' ? tooldir + "include\\" + below
+                                                 : tooldir + below;
+    longest = std::max(longest, spelled.size());
+  }
+  return longest;
+}
+
+// The install folder's toolchain\gcc laid out as MinGW-w64 lays out a GCC on
+// Windows, with every name of the host's GCC: its compiler's folder as
+// lib\gcc\<target>\<version> and the target's folder beside bin. The files are
+// empty: the host compiler reads its own, the launcher only their names.
+void lay_out_the_real_gcc(const std::string& base) {
+  const std::string gcc = host_path(base + "\\toolchain\\gcc");
+  ASSERT_FALSE(gcc.empty());
+  EXPECT_EQ(run_on_host(std::string(kRealGcc) + " && mkdir -p '" + gcc + "'/lib/gcc/$target && " +
+                        "cp -rL --attributes-only $compiler '" + gcc + "'/lib/gcc/$target/ && " +
+                        "cp -rL --attributes-only $tooldir '" + gcc + "'/"),
+            0);
+}
+
+// At the most that fits with the real GCC's layout, a first launch builds the
+// game with the real tools and starts it; with one character more the box
+// says so before anything is written.
+TEST(RealFirstLaunch, AtTheMostThatFitsWithARealGccsLayoutBuildsAndOneCharacterMoreGetsTheBox) {
+  const std::size_t longest = longest_path_of_the_real_gcc();
+  // The compiler's deepest C++ header takes some 150: an empty listing would pass anything.
+  ASSERT_GT(longest, 100u);
+  const std::size_t most = kLongestFilePath - longest;
+  for (const std::size_t length : {most, most + 1}) {
+    const std::string name = "real path limit Rückwall " + std::to_string(length);
+    make_work_folder(name);
+    const std::string base = make_sample_install(name_of_length(name, length));
+    ASSERT_EQ(path_characters(base), length);
+    lay_out_the_real_gcc(base);
+    const std::vector<std::string> before = tree_names(base);
+    LauncherRun run;
+    const SampleGame game = launch(base, kForwarded, run);
+    if (length == most) {
+      expect_built(base, run);
+      expect_sample_game(game, kForwardedArgs);
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.box_text, formatted(kPathTooLong, base.c_str(), length, most));
+    EXPECT_FALSE(run.console_seen);
+    // Only the lock's folder and file are new: no log, no build\gen, no vorn.app.
+    std::vector<std::string> expected = before;
+    for (const char* own : {"build\\", "build\\setup.lock"}) expected.push_back(own);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(tree_names(base), expected);
+  }
 }
 
 // The compile step cut off while the real compilers run: no process of the
