@@ -12,7 +12,7 @@
 static const char* const kLongestOwnFiles[] = {
     "\\build\\gen\\lifted_ffffffff.cpp", "\\build\\obj\\lifted_ffffffff.o", "\\build\\gen\\import_stubs.cpp",
     "\\build\\obj\\99999-9.log",         "\\build\\step-9.log",             "\\build\\extracting.txt",
-    "\\build\\build_log.txt",            "\\vorn.exe"};
+    "\\build\\build_log.txt",            "\\build\\obj\\finished_jobs.txt", "\\vorn.exe"};
 static const char* const kOwnFolders[] = {"\\build", "\\build\\gen", "\\build\\obj", "\\vorn.app"};
 
 void need_file(PathNeeds& needs, const std::string& suffix) {
