@@ -73,6 +73,11 @@ constexpr char kLogNameTaken[] = "cannot create log file: %s, output captured in
 // Starting the game.
 constexpr char kCannotStartGame[] = "Could not start vorn.exe.";
 
+// The launcher's own path could not be read whole, so its folder is not known.
+constexpr char kModulePathCut[] =
+    "Vorn Ruckwall could not read the whole path of its own folder.\n\n"
+    "Move the game's folder to a shorter path, for example C:\\Games\\Vorn Ruckwall, and start it again.";
+
 // The install folder refuses a new file (Program Files for a normal user, a
 // read-only share or disc). %s: the install folder.
 constexpr char kFolderNotWritable[] =
