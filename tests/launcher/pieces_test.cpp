@@ -132,21 +132,16 @@ TEST(SetupLock, AReadOnlyHiddenLockFileIsTakenAndWhatItHeldIsGone) {
   EXPECT_EQ(GetFileAttributesA(setup_lock_path(base).c_str()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
 }
 
-// Another program holds the lock file without sharing past the wait: no start
-// can hold the lock, so none gives way to it; taking it waits first.
+// Another program holds the lock file without sharing: no start can hold the
+// lock, so a built game's start gives way to none. (A start that would build
+// ends in a box: LockFileHeldByAnotherProgram in setup_lifetime_test.cpp.)
 TEST(SetupLock, ALockFileHeldWithoutSharingIsHeldByNoStart) {
   const std::string base = folder_with_build("lock unshared \xC3\xBC");
   HANDLE other = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(setup_lock_held(base));
-  const ULONGLONG before = GetTickCount64();
-  const SetupLock lock = take_setup_lock(base);
-  const ULONGLONG waited = GetTickCount64() - before;
   CloseHandle(other);
-  EXPECT_TRUE(lock.ours);
-  EXPECT_EQ(lock.file, INVALID_HANDLE_VALUE);
-  EXPECT_GE(waited, kHeldFileWaitMs);
 }
 
 TEST(SetupLock, WithoutABuildFolderThereIsNoLockToWaitFor) {
