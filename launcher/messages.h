@@ -76,6 +76,18 @@ constexpr char kLogNameTaken[] = "cannot create log file: %s, output captured in
 // Starting the game.
 constexpr char kCannotStartGame[] = "Could not start vorn.exe.";
 
+// The launcher's own path could not be read whole, so its folder is not known.
+constexpr char kModulePathCut[] =
+    "Vorn Ruckwall could not read the whole path of its own folder.\n\n"
+    "Move the game's folder to a shorter path, for example C:\\Games\\Vorn Ruckwall, and start it again.";
+
+// Another program holds the setup lock's file without sharing past the wait.
+// %s: the lock file.
+constexpr char kLockFileHeld[] =
+    "Another program is using the file\n%s\n\n"
+    "While it does, Vorn Ruckwall cannot make sure that only one start builds the game. "
+    "Close that program (a backup or sync program, for example) or wait until it is done, and start the game again.";
+
 // The install folder refuses a new file (Program Files for a normal user, a
 // read-only share or disc). %s: the install folder.
 constexpr char kFolderNotWritable[] =

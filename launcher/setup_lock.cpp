@@ -1,5 +1,7 @@
 #include "launcher/setup_lock.h"
 
+#include "launcher/messages.h"
+#include "launcher/report.h"
 #include "platform/files.h"
 #include "platform/window_calls.h"
 
@@ -18,15 +20,16 @@ std::string setup_lock_path(const std::string& base) { return base + "\\build\\s
 // Shared for reading and writing, so that every start can open it and look,
 // and not for deleting, so that the file stays while a start holds its lock.
 // Not inheritable: no tool or game holds it.
-static HANDLE open_lock_file(const std::string& path, DWORD access, DWORD disposition) {
-  return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
+static HANDLE open_lock_file(const std::string& path, DWORD access, DWORD disposition,
+                             const LockFileCalls& calls = {}) {
+  return calls.create_file(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-static bool lock_byte(HANDLE file) {
+static bool lock_byte(HANDLE file, const LockFileCalls& calls = {}) {
   OVERLAPPED at = {};
   at.Offset = kLockedByte;
-  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
+  return calls.lock_file(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != 0;
 }
 
 static void unlock_byte(HANDLE file) {
@@ -42,28 +45,33 @@ static void unlock_byte(HANDLE file) {
 // protection, rights) keeps every start out alike.
 static bool held_by_another_start(DWORD lock_error) { return lock_error == ERROR_LOCK_VIOLATION; }
 
-SetupLock take_setup_lock(const std::string& base) {
+SetupLock take_setup_lock(const std::string& base, const LockFileCalls& calls) {
   const std::string path = setup_lock_path(base);
   // Read-only or hidden, as a copied install folder may leave it: the file is
   // the launcher's own, and Windows would not open it for writing as it stands.
   clear_file_attributes(path);
   HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD refusal = 0;
   const auto open = [&](DWORD access, DWORD disposition) {
-    file = open_lock_file(path, access, disposition);
+    file = open_lock_file(path, access, disposition, calls);
+    refusal = file == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     return file != INVALID_HANDLE_VALUE;
   };
   // A program that holds the file without sharing (a backup or sync tool) is
   // waited for as the logs are; a refusal that no wait changes ends the wait.
   retry_while_held(
-      path, [&] { return open(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS) || GetLastError() != ERROR_SHARING_VIOLATION; },
+      path, [&] { return open(GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS) || refusal != ERROR_SHARING_VIOLATION; },
       held_file_deadline());
   // One that this start may read but not write (an elevated start's, in a
   // folder where this one may not write) locks just as well; the build then
   // says why it cannot write.
-  if (file == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED) open(GENERIC_READ, OPEN_EXISTING);
+  if (refusal == ERROR_ACCESS_DENIED) open(GENERIC_READ, OPEN_EXISTING);
+  // Still held: once that program lets go, a later start would find the lock
+  // free and build beside this one.
+  if (refusal == ERROR_SHARING_VIOLATION) fail_with_details(kLockFileHeld, path.c_str());
   // No lock to be had, by this start or any other: it goes on without one.
   if (file == INVALID_HANDLE_VALUE) return {true, INVALID_HANDLE_VALUE};
-  if (!lock_byte(file)) {
+  if (!lock_byte(file, calls)) {
     const DWORD error = GetLastError();
     CloseHandle(file);
     // A file system without byte-range locks has no lock to give.

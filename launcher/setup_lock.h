@@ -21,12 +21,22 @@ struct SetupLock {
   HANDLE file = INVALID_HANDLE_VALUE;
 };
 
+// The calls through which a start opens and locks its lock file: Windows', or
+// a test's stand-ins for the refusals that Wine does not make.
+struct LockFileCalls {
+  HANDLE(WINAPI* create_file)(LPCSTR, DWORD, DWORD, LPSECURITY_ATTRIBUTES, DWORD, DWORD, HANDLE) = CreateFileA;
+  BOOL(WINAPI* lock_file)(HANDLE, DWORD, DWORD, DWORD, DWORD, LPOVERLAPPED) = LockFileEx;
+};
+
 // Takes the lock of base, whose build folder exists. Only another start's lock
 // is held. A lock file held without sharing by another program is waited for
-// as a held log is; where no lock file can be made, opened or locked (held past
-// the wait, write protection, rights), no start can hold the lock and this one
-// goes on without it.
-SetupLock take_setup_lock(const std::string& base);
+// as a held log is; held past the wait, it ends the start in its box, since a
+// start that built beside it would leave the lock free for a later start to
+// build at the same time. Where no lock file can be made or opened (write
+// protection, rights) or the file system locks no bytes, no start can hold
+// the lock and this one goes on without it.
+SetupLock take_setup_lock(const std::string& base, const LockFileCalls& calls);
+inline SetupLock take_setup_lock(const std::string& base) { return take_setup_lock(base, LockFileCalls{}); }
 
 // Whether another start holds the lock of base: one look, no wait, nothing
 // created; a lock file that cannot be opened is held by none. For a start that

@@ -18,8 +18,19 @@ DiskSpace disk_space_of(const std::string& folder) {
 }
 
 std::string temporary_folder() {
-  char path[MAX_PATH + 1] = {};
-  std::string folder(path, GetTempPathA(sizeof path, path));
+  // TMP may name a folder of any length; with the UTF-8 code page a path of
+  // MAX_PATH characters may take some three times as many bytes.
+  std::string folder(MAX_PATH + 1, '\0');
+  for (;;) {
+    // The length copied, or, when the buffer is too small, the size it needs.
+    const DWORD length = GetTempPathA(static_cast<DWORD>(folder.size()), folder.data());
+    if (length == 0) return "";
+    if (length < folder.size()) {
+      folder.resize(length);
+      break;
+    }
+    folder.assign(length, '\0');
+  }
   if (!folder.empty() && folder.back() == '\\') folder.pop_back();
   return folder;
 }

@@ -15,7 +15,8 @@ struct DiskSpace {
 DiskSpace disk_space_of(const std::string& folder);
 
 // The folder where the compilers write their temporary files: where TMP or
-// TEMP point, as GetTempPathA finds it, without its trailing backslash.
+// TEMP point, as GetTempPathA finds it, without its trailing backslash; empty
+// when Windows tells none.
 std::string temporary_folder();
 
 // Whether an error (from GetLastError) means that the drive has no room left.

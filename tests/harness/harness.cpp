@@ -62,11 +62,16 @@ std::string make_work_folder(const std::string& name) {
   return dir;
 }
 
-std::string name_of_length(const std::string& name, std::size_t length) {
+std::string name_of_length(const std::string& name, std::size_t length, const std::string& letter) {
+  const auto run = [&](char plain, std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += letter.empty() ? std::string(1, plain) : letter;
+    return text;
+  };
   const std::string top = work_area() + "\\" + name;
   std::string path = top + "\\deep \xC3\xBC";
-  while (path_characters(path) + 60 < length) path += "\\" + std::string(50, 'd');
-  if (path_characters(path) + 1 < length) path += "\\" + std::string(length - path_characters(path) - 1, 'e');
+  while (path_characters(path) + 60 < length) path += "\\" + run('d', 50);
+  if (path_characters(path) + 1 < length) path += "\\" + run('e', length - path_characters(path) - 1);
   return path.substr(top.size() - name.size());
 }
 

@@ -12,8 +12,9 @@ std::string harness_bin_dir();
 // need files of their own but no install folder.
 std::string make_work_folder(const std::string& name);
 // A name for make_work_folder or make_install_folder, below NAME, whose folder's
-// path has exactly length characters (path_characters), a blank and "ü" in it.
-std::string name_of_length(const std::string& name, std::size_t length);
+// path has exactly length characters (path_characters), a blank and "ü" in it;
+// the folders below NAME are named with letter, or with plain ASCII letters without one.
+std::string name_of_length(const std::string& name, std::size_t length, const std::string& letter = "");
 // What action writes to standard output, as the bytes a text-mode stream stores
 // (each line feed as CR LF, like the launcher's console stream).
 std::string stdout_of(const std::function<void()>& action);

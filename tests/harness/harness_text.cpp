@@ -44,13 +44,33 @@ bool harness_write_file(const std::string& path, const std::string& bytes) {
   return fclose(file) == 0 && ok;
 }
 
-bool harness_read_path(std::string& value) {
-  static wchar_t wide[32768];
-  const DWORD length = GetEnvironmentVariableW(L"PATH", wide, 32768);
-  value.clear();
-  if (length == 0 || length >= 32768) return false;
+static std::string utf8_of(const wchar_t* wide, DWORD length) {
   const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-  value.resize(bytes);
-  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), value.data(), bytes, nullptr, nullptr);
+  std::string text(bytes > 0 ? static_cast<std::size_t>(bytes) : 0, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+  return text;
+}
+
+// The longest value of a variable or a path, in UTF-16 units.
+constexpr DWORD kWideMost = 32768;
+
+bool harness_read_variable(const wchar_t* name, std::string& value) {
+  static wchar_t wide[kWideMost];
+  const DWORD length = GetEnvironmentVariableW(name, wide, kWideMost);
+  value.clear();
+  if (length == 0 || length >= kWideMost) return false;
+  value = utf8_of(wide, length);
   return true;
+}
+
+bool harness_read_path(std::string& value) { return harness_read_variable(L"PATH", value); }
+
+std::string harness_module_path() {
+  static wchar_t wide[kWideMost];
+  return utf8_of(wide, GetModuleFileNameW(nullptr, wide, kWideMost));
+}
+
+std::string harness_current_folder() {
+  static wchar_t wide[kWideMost];
+  return utf8_of(wide, GetCurrentDirectoryW(kWideMost, wide));
 }

@@ -8,7 +8,13 @@ std::vector<std::string> harness_split(const std::string& text, char separator);
 std::string harness_unescape(const std::string& text);
 // Written in binary mode; false when the file cannot be created.
 bool harness_write_file(const std::string& path, const std::string& bytes);
-// The PATH variable as UTF-8, false when it is not set. Read in UTF-16, since
-// Wine's GetEnvironmentVariableA cuts a value with multi-byte letters short by
-// the number of extra bytes.
+// An environment variable as UTF-8, false when it is not set. Read in UTF-16,
+// since Wine's GetEnvironmentVariableA cuts a value with multi-byte letters
+// short by the number of extra bytes.
+bool harness_read_variable(const wchar_t* name, std::string& value);
+// The PATH variable, as harness_read_variable reads it.
 bool harness_read_path(std::string& value);
+// The program's own path and its current folder as UTF-8, whole: read in
+// UTF-16, since a path of fewer than MAX_PATH characters may take more bytes.
+std::string harness_module_path();
+std::string harness_current_folder();

@@ -2,6 +2,8 @@
 // started in game-started.txt next to itself, adds its command line to
 // game-starts.txt there (one line a start), then ends. Given "live-ms=N" in its
 // command line it plays for N ms first and then writes game-ended.txt there.
+// With the variable VORN_HARNESS_GAME_RECORDS set, it writes these files into
+// the folder it names instead: for a game in a folder that may not be written.
 #include <windows.h>
 
 #include <cstdlib>
@@ -11,12 +13,12 @@
 #include "tests/harness/harness_text.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  char module[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, module, MAX_PATH);
-  std::string folder = module;
-  folder = folder.substr(0, folder.rfind('\\'));
-  char cwd[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, cwd);
+  std::string folder;
+  if (!harness_read_variable(L"VORN_HARNESS_GAME_RECORDS", folder)) {
+    folder = harness_module_path();
+    folder = folder.substr(0, folder.rfind('\\'));
+  }
+  const std::string cwd = harness_current_folder();
   std::string path_value;
   const bool path_set = harness_read_path(path_value);
 

@@ -50,24 +50,14 @@
 #include "sample/toolchain/tool_paths.h"
 #include "tests/harness/harness_text.h"
 
-static std::string own_path() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  return path;
-}
 
 static std::string program_name() {
-  std::string name = own_path();
+  std::string name = harness_module_path();
   name = name.substr(name.rfind('\\') + 1);
   for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
   return name;
 }
 
-static std::string current_folder() {
-  char cwd[MAX_PATH] = {};
-  GetCurrentDirectoryA(MAX_PATH, cwd);
-  return cwd;
-}
 
 static void write_handle(HANDLE handle, const std::string& text) {
   DWORD done = 0;
@@ -159,7 +149,7 @@ static const char kHoldUntilOption[] = "--hold-output-until=";
 // long it outlives this tool: kHoldOption and a time, or kHoldUntilOption and
 // the event that ends it.
 static void leave_holder(const std::string& option) {
-  std::string command = "\"" + own_path() + "\" " + option;
+  std::string command = "\"" + harness_module_path() + "\" " + option;
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -261,7 +251,7 @@ int main(int argc, char** argv) {
   if (reads_response_files(name)) expansion = expand_response_files(args, read_response_file);
   if (expansion.error.empty()) args = expansion.args;
   std::string start = "start\t" + std::to_string(GetCurrentProcessId()) + "\t" + name + "\t" +
-                      current_folder() + "\t" + path_value;
+                      harness_current_folder() + "\t" + path_value;
   for (const std::string& arg : args) start += "\t" + arg;
   journal(start + "\n");
   if (!expansion.error.empty()) {

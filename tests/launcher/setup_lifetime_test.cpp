@@ -378,10 +378,18 @@ TEST(StartedTwice, ThroughALinkToAFolderAboveItTheFolderIsStillBuiltOnce) {
 
 // ---- A lock file that another program holds.
 
-// A backup or sync tool holds build\setup.lock without sharing for the whole
-// start: no start holds the lock, so the start gives way to none. A built game
-// starts at once; a first launch builds the game and starts it.
-TEST(LockFileHeldByAnotherProgram, NeitherPathEndsSilently) {
+// A program that holds base's lock file without sharing, as a backup or sync
+// tool may hold it; the caller closes it.
+HANDLE hold_lock_file(const std::string& base) {
+  return CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                     FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// Such a program holds build\setup.lock for the whole start. No start can hold
+// the lock then, so a built game starts at once. A start that would build
+// waits for the file as for a held log, and then builds nothing: its box names
+// the file.
+TEST(LockFileHeldByAnotherProgram, ABuiltGameStartsAndABuildSaysWhichFileIsHeld) {
   for (const bool built : {true, false}) {
     SCOPED_TRACE(built ? "built" : "first launch");
     const std::string base = make_install_folder(std::string("lock file unshared, ") + (built ? "built" : "first") +
@@ -392,18 +400,121 @@ TEST(LockFileHeldByAnotherProgram, NeitherPathEndsSilently) {
       place_game_binary(base);
       make_dirs(base + "\\build");
     }
-    HANDLE other = CreateFileA(setup_lock_path(base).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE other = hold_lock_file(base);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
+    const ULONGLONG before = GetTickCount64();
     const LauncherRun run = run_launcher(base, {"--held"});
+    const ULONGLONG took = GetTickCount64() - before;
     CloseHandle(other);
-    EXPECT_EQ(run.exit_code, 0) << run.screen;
-    EXPECT_EQ(run.console_seen, !built) << run.screen;
-    EXPECT_FALSE(run.box_seen) << run.box_text;
-    ASSERT_TRUE(wait_for_game(base).started);
-    EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --held"});
-    if (!built) expect_one_whole_log(base);
+    EXPECT_FALSE(run.console_seen) << run.screen;
+    if (built) {
+      EXPECT_EQ(run.exit_code, 0);
+      EXPECT_FALSE(run.box_seen) << run.box_text;
+      ASSERT_TRUE(wait_for_game(base).started);
+      EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --held"});
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.box_text, formatted(kLockFileHeld, setup_lock_path(base).c_str()));
+    EXPECT_GE(took, kHeldFileWaitMs);
+    EXPECT_TRUE(tool_starts(base).empty());
+    EXPECT_FALSE(path_exists(base + "\\build\\build_log.txt"));
+    EXPECT_FALSE(wait_for_game(base, 0).started);
   }
+}
+
+// The recompiler runs of base's journal that began with emit.py.
+std::size_t emit_starts(const std::string& base) {
+  std::size_t runs = 0;
+  for (const ToolStart& tool : tool_starts(base)) {
+    for (const std::string& arg : tool.args) runs += tool.tool == "python.exe" && ends_with(arg, "\\emit.py");
+  }
+  return runs;
+}
+
+// A start that cannot open the lock file past the wait does not build: once
+// the program lets go, a later start takes the lock and builds, and would
+// build beside it.
+TEST(LockFileHeldByAnotherProgram, TwoStartsNeverBuildAtOnce) {
+  const std::string base = make_install_folder("lock file unshared, twice \xC3\xBC");
+  place_game_binary(base);
+  make_dirs(base + "\\build");
+  // A build's first step runs until the test has counted the builds under way.
+  set_script(base, {"python.exe\temit.py\tawait=lock-file-counted\twrite=build\\gen\\lifted_a.cpp:3000"
+                    "\twrite=build\\gen\\lifted_b.cpp:1000"});
+  HANDLE counted = CreateEventA(nullptr, TRUE, FALSE, "vorn-harness-lock-file-counted");
+  ResetEvent(counted);
+  HANDLE other = hold_lock_file(base);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  LauncherStart first = start_launcher(base, {"--first"});
+  // Past its wait for the file, the first start builds or has ended.
+  bool first_past_wait = false;
+  for (int waited = 0; !(first_past_wait = emit_starts(base) > 0 || launcher_ended_within(first, 0)) && waited < 30000;
+       waited += 20) {
+    Sleep(20);
+  }
+  CloseHandle(other);
+  const std::size_t before_second = emit_starts(base);
+  LauncherStart second = start_launcher(base, {"--second"});
+  bool second_builds = false;
+  for (int waited = 0; !(second_builds = emit_starts(base) > before_second) && waited < 30000; waited += 20) Sleep(20);
+  // No build gets past its first step until now: each one under way has started it.
+  const std::size_t builds_at_once = emit_starts(base);
+  SetEvent(counted);
+  const LauncherRun second_run = finish_launcher(second);
+  const LauncherRun first_run = finish_launcher(first);
+  CloseHandle(counted);
+
+  ASSERT_TRUE(first_past_wait);
+  ASSERT_TRUE(second_builds);
+  EXPECT_EQ(builds_at_once, 1u);
+  EXPECT_EQ(first_run.exit_code, 1);
+  EXPECT_EQ(first_run.box_text, formatted(kLockFileHeld, setup_lock_path(base).c_str()));
+  EXPECT_EQ(second_run.exit_code, 0) << second_run.screen;
+  EXPECT_TRUE(second_run.console_seen);
+  ASSERT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(game_starts(base), std::vector<std::string>{quoted_game(base) + " --second"});
+  expect_one_whole_log(base);
+}
+
+// ---- A lock file that Windows refuses as Wine does not.
+
+// base with the launcher whose lock file is refused as refuse-lock.txt says.
+void refuse_lock(const std::string& base, const std::string& refusal) {
+  ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\refused_lock_launcher.exe").c_str(),
+                        (base + "\\VornRuckwall.exe").c_str(), FALSE));
+  write_bytes(base + "\\refuse-lock.txt", refusal);
+}
+
+// A lock file that this start may read but not write, as an elevated start
+// leaves it in a folder where a normal start may not write, still locks: the
+// first start builds, a second one gives way.
+TEST(LockFileRefused, ALockFileThatMayOnlyBeReadStillKeepsASecondStartOut) {
+  const std::string base = slow_first_launch("lock file read only \xC3\xBC");
+  refuse_lock(base, "write");
+  write_bytes(setup_lock_path(base), "");
+  LauncherStart first = start_launcher(base, {"--first"});
+  const bool building = wait_for_tool(base);
+  LauncherStart second = start_launcher(base, {"--second"});
+  const bool second_quick = launcher_ended_within(second, 1000);
+  const LauncherRun second_run = finish_launcher(second);
+  const LauncherRun first_run = finish_launcher(first);
+  ASSERT_TRUE(building);
+  EXPECT_TRUE(second_quick);
+  EXPECT_EQ(second_run.exit_code, 0);
+  EXPECT_FALSE(second_run.console_seen) << second_run.screen;
+  EXPECT_FALSE(second_run.box_seen) << second_run.box_text;
+  expect_the_first_start_alone_built_and_started_the_game(base, first_run);
+}
+
+// On a file system without byte-range locks no start can hold the lock: a
+// first launch builds and starts the game, without a word about the lock.
+TEST(LockFileRefused, WithoutByteRangeLocksAFirstLaunchBuilds) {
+  const std::string base = make_install_folder("lock without byte locks \xC3\xBC");
+  place_game_binary(base);
+  refuse_lock(base, "byte-locks");
+  const LauncherRun run = run_launcher(base, {"--first"});
+  expect_the_first_start_alone_built_and_started_the_game(base, run);
 }
 
 // build\ on a read-only mount, with the lock file in it, as in a folder where

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "launcher/messages.h"
 #include "platform/files.h"
 #include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
@@ -170,6 +171,26 @@ TEST(StartupDecision, ForcedRebuildDeletesTheOldGameFirst) {
   EXPECT_EQ(run.box_text, failure_box(base, "recompiler (emit) failed."));
   EXPECT_FALSE(path_exists(base + "\\vorn.exe")) << "a forced build deletes vorn.exe before it starts";
   EXPECT_TRUE(path_exists(base + "\\vorn.app\\vorn"));
+}
+
+// A launcher whose own path cannot be had whole takes no folder for its own:
+// its box says so, whether the game is built or not, and nothing is written
+// or started.
+TEST(StartupDecision, AnOwnPathThatCannotBeReadWholeIsSaidAndNothingIsDone) {
+  for (const bool built : {true, false}) {
+    SCOPED_TRACE(built ? "built" : "first launch");
+    const std::string base = make_install_folder(std::string("own path cut, ") + (built ? "built" : "first") + " \xC3\xBC");
+    if (built) place_built_game(base);
+    ASSERT_TRUE(CopyFileA((harness_bin_dir() + "\\cut_path_launcher.exe").c_str(),
+                          (base + "\\VornRuckwall.exe").c_str(), FALSE));
+    const std::vector<std::string> before = tree_names(base);
+    const LauncherRun run = run_launcher(base);
+    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_FALSE(run.console_seen) << run.screen;
+    EXPECT_EQ(run.box_text, kModulePathCut);
+    EXPECT_FALSE(wait_for_game(base, 500).started);
+    EXPECT_EQ(tree_names(base), before);
+  }
 }
 
 // ---- The game start: the quoted path, base_dir as its folder, the launcher's environment.

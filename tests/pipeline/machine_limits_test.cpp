@@ -194,23 +194,62 @@ TEST(MachineLimits, ABuiltGameInAFolderThatMayNotBeWrittenStillStarts) {
   const std::string base = make_install_folder("read-only built \xC3\xBC");
   place_built_game(base);
   const std::vector<std::string> before = tree_names(base);
+  // The game records its start beside the folder, which it may not write; the
+  // launcher hands its environment on to the game.
+  const std::string records = make_work_folder("read-only built, the game's records \xC3\xBC");
+  SetEnvironmentVariableA("VORN_HARNESS_GAME_RECORDS", records.c_str());
   HostMount mount(base, "mount --bind '" + host_path(base) + "' '" + host_path(base) + "' && mount -o remount,bind,ro");
-  const LauncherRun run = run_launcher(base);
-  // The stand-in game cannot record its start in a read-only folder: a start
-  // that created it ends with 0 and shows nothing.
+  const LauncherRun run = run_launcher(base, {"--read-only"});
+  const GameStart game = wait_for_game(records);
+  SetEnvironmentVariableA("VORN_HARNESS_GAME_RECORDS", nullptr);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_FALSE(run.box_seen) << run.box_text;
   EXPECT_FALSE(run.console_seen);
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" --read-only");
+  EXPECT_EQ(game.cwd, base);
   EXPECT_EQ(tree_names(base), before);
 }
 
 // An install folder whose path has length characters (path_characters), the
-// blank and "ü" in it, below the harness's work area.
-std::string deep_install_folder(const std::string& name, std::size_t length) {
+// blank and "ü" in it, below the harness's work area; its folders below that
+// are named with letter, or with plain ASCII letters without one.
+std::string deep_install_folder(const std::string& name, std::size_t length, const std::string& letter = "") {
   make_work_folder(name);
-  const std::string base = make_install_folder(name_of_length(name, length));
+  const std::string base = make_install_folder(name_of_length(name, length, letter));
   EXPECT_EQ(path_characters(base), length);
   return base;
+}
+
+// A folder that fits Windows' paths in characters but not in the bytes of
+// MAX_PATH (a Cyrillic letter takes two in UTF-8) is the launcher's whole: the
+// game builds and starts there, and the path check counts it whole.
+TEST(MachineLimits, AFolderOfMoreBytesThanMaxPathIsTakenWhole) {
+  const std::string cyrillic = "\xD0\xB6";  // ж
+  struct Case {
+    const char* name;
+    std::size_t base_length;
+    bool builds;
+  } cases[] = {{"many bytes, too deep", 230, false}, {"many bytes", 175, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = deep_install_folder(c.name, c.base_length, cyrillic);
+    ASSERT_GT(base.size() + std::string("\\VornRuckwall.exe").size(), std::size_t{MAX_PATH});
+    ASSERT_TRUE(write_ipa(base + "\\game.ipa", game_entries()));
+    const std::vector<std::string> before = tree_names(base);
+    const LauncherRun run = run_launcher(base, {"--deep"});
+    if (!c.builds) {
+      const std::size_t most = longest_base_that_fits(build_path_needs(make_workspace(base), base));
+      expect_refused_before_any_tool(run, formatted(kPathTooLong, base.c_str(), c.base_length, most), base, before);
+      continue;
+    }
+    EXPECT_EQ(run.exit_code, 0) << run.screen << run.box_text;
+    EXPECT_FALSE(run.box_seen) << run.box_text;
+    const GameStart game = wait_for_game(base);
+    ASSERT_TRUE(game.started);
+    EXPECT_EQ(game.command_line, "\"" + base + "\\vorn.exe\" --deep");
+    EXPECT_EQ(game.cwd, base);
+  }
 }
 
 TEST(MachineLimits, APathTooLongForWindowsIsSaidBeforeItIsFormed) {
