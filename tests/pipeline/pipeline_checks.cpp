@@ -40,7 +40,8 @@ std::vector<ToolStart> starts_of(const std::string& base, const std::string& too
 
 ToolStart link_start(const std::string& base) {
   for (const ToolStart& start : starts_of(base, "g++.exe")) {
-    if (arg_after(start, "-o") == base + "\\vorn.exe") return start;
+    const std::string output = arg_after(start, "-o");
+    if (output == base + "\\vorn.exe" || output == "vorn.exe") return start;
   }
   return {};
 }

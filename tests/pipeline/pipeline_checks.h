@@ -13,7 +13,8 @@ int compilers_here();
 std::vector<ToolStart> compile_starts(const std::string& base);
 // The starts of one tool (python.exe, windres.exe...), in journal order.
 std::vector<ToolStart> starts_of(const std::string& base, const std::string& tool);
-// The link: the g++.exe start whose -o names vorn.exe; empty args when there was none.
+// The link: the g++.exe start whose -o names vorn.exe, by its full path or relative
+// to the install folder; empty args when there was none.
 ToolStart link_start(const std::string& base);
 // The source after "-c" of a compile start.
 std::string compiled_source(const ToolStart& start);
