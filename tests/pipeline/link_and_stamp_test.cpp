@@ -391,15 +391,6 @@ std::vector<std::string> link_arguments_after_output(const ToolStart& link) {
   return args;
 }
 
-// The longest g++ line that links without a response file from this install
-// folder: what GCC 12's driver was measured to add for collect2 (1,483 characters
-// and 8 quoted paths of its own folder), twice, and 260 for the temporary folder,
-// taken from the 32,766 characters that Windows starts.
-std::size_t longest_line_without_file(const std::string& base) {
-  const std::size_t driver_folder = utf16_length(base + "\\toolchain\\gcc\\bin") + 2;
-  return 32766 - 2 * (1483 + 8 * driver_folder) - 260;
-}
-
 }  // namespace
 
 // A link goes to g++ with its objects in a response file, relative to the install
@@ -422,7 +413,7 @@ TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength
     SCOPED_TRACE(c.folder);
     const std::string base = make_install_folder(c.folder);
     place_game_binary(base);
-    const std::size_t longest = longest_line_without_file(base);
+    const std::size_t longest = longest_link_line_without_file(base);
     const std::size_t length = c.length ? c.length : longest + 1 - c.below_limit;
     const bool fits = length <= longest;
     ASSERT_LT(longest, 31412u);

@@ -7,11 +7,11 @@
 
 #include <regex>
 
-#include "pipeline/link_and_stamp.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/harness_text.h"
+#include "tests/pipeline/pipeline_checks.h"
 #include "tests/sample/sample_game.h"
 #include "tests/sample/sample_install.h"
 
@@ -33,14 +33,6 @@ std::string full_link_line(const std::string& base, const std::vector<std::strin
   return line + " -L\"" + base +
          "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
          "-Wl,--stack,16777216";
-}
-
-// The longest g++ line that links without a response file from BASE: the 32,766
-// characters of one Windows command line less what GCC 12's driver was measured to
-// add for collect2 (1,483 characters and 8 quoted paths of its own folder), twice,
-// and 260 for the temporary folder.
-std::size_t longest_line_without_file(const std::string& base) {
-  return 32766 - 2 * (1483 + 8 * (utf16_length(base + "\\toolchain\\gcc\\bin") + 2)) - 260;
 }
 
 // A copy of the install folder whose link line will be about 32,000 characters
@@ -80,7 +72,7 @@ TEST(RealLinkOfALongLine, ALineOnlyGxxWouldTakeGoesThroughTheResponseFileAndTheG
   EXPECT_EQ(objects.size(), kLifted + kOtherStems.size());
   // The line g++ would have got: one Windows command line takes it, collect2's would not.
   const std::size_t length = utf16_length(full_link_line(base, objects));
-  EXPECT_GT(length, longest_line_without_file(base));
+  EXPECT_GT(length, longest_link_line_without_file(base));
   EXPECT_LE(length, 32766u);
   EXPECT_NE(log.find("\n> \"" + base + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"vorn.exe\" @build\\obj\\link_objects.rsp "
                      "-L\"recomp\\sdl2\\lib\" -lmingw32"),
