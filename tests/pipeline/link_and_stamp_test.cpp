@@ -68,7 +68,7 @@ TEST(ResponseFileText, OneArgumentALineWithBlanksQuotesAndBackslashesEscaped) {
 }
 
 // Read back by GCC's rules, the file gives every argument whole. (Line ends, which
-// no Windows path holds, are left out: gcc 14 drops an escaped one.)
+// no Windows path holds, are left out.)
 TEST(ResponseFileText, GccReadsBackExactlyTheArguments) {
   const std::vector<std::string> args = {
       "build\\obj\\utf8_res.o", "C:\\Spiele\\Vorn \xC3\x9C \xCE\xA9\\build\\obj\\a b.o", "trailing\\", "\\\\server\\share\\x.o",
