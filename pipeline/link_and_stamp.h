@@ -48,9 +48,11 @@ std::vector<std::string> link_objects(const Workspace& ws, const JobList& list);
 std::string response_file_path(const Workspace& ws);
 
 // The link with "@" and the response file's relative path in place of the objects,
-// and the output and the SDL2 library folder relative too. GCC's driver and collect2
-// write these into response files of their own, whose bytes ld reads in its code
-// page; relative, nothing the launcher gives carries the install folder's letters.
+// and the output and the SDL2 library folder relative too. GCC's driver writes the
+// -L and the objects into response files of its own for collect2, and collect2
+// writes -o into one for ld, each read as bytes in the reader's code page, which
+// may not be the writer's; relative, nothing the launcher gives carries the
+// install folder's letters.
 // A link that fits keeps its full paths: on a command line the letters reach every
 // child through UTF-16, as the driver's own paths beside them do.
 std::string link_command_through_file(const Workspace& ws, const CompileCommands& commands);
