@@ -16,20 +16,31 @@ std::string windres_command(const Workspace& ws) {
          " -O coff -o build\\obj\\utf8_res.o";
 }
 
-// The link command line with the objects given by object_text (each preceded by a blank).
-static std::string link_command_with(const Workspace& ws, const CompileCommands& commands,
-                                     const std::string& object_text) {
-  return commands.gxx_quoted + " -o " + quote_path(base_dir + "\\vorn.exe") + object_text + " -L" +
-         quote_path(ws.recomp_dir + "\\sdl2\\lib") +
+// The link command line: GAME is the output, OBJECTS the objects (each preceded
+// by a blank), SDL2_LIB the folder of the SDL2 libraries.
+static std::string link_command_with(const CompileCommands& commands, const std::string& game,
+                                     const std::string& objects, const std::string& sdl2_lib) {
+  return commands.gxx_quoted + " -o " + quote_path(game) + objects + " -L" + quote_path(sdl2_lib) +
          " -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows"
          " -Wl,--stack,16777216";
 }
+
+static std::string game_path() { return base_dir + "\\vorn.exe"; }
+static std::string sdl2_lib_path(const Workspace& ws) { return ws.recomp_dir + "\\sdl2\\lib"; }
 
 std::string link_command(const Workspace& ws, const CompileCommands& commands,
                          const JobList& list) {
   std::string objects = " " + quote_path(ws.obj_dir + "\\utf8_res.o");
   for (const CompileJob& job : list.jobs) objects += " " + quote_path(job_object(list, job));
-  return link_command_with(ws, commands, objects);
+  return link_command_with(commands, game_path(), objects, sdl2_lib_path(ws));
+}
+
+std::size_t linker_line_length(const Workspace& ws, const std::string& line) {
+  // Each of the driver's paths begins with its folder, quoted where that holds a blank.
+  const std::size_t driver_folder = utf16_length(ws.toolchain_dir + "\\gcc\\bin") + 2;
+  return utf16_length(line) +
+         kLinkDriverMargin * (kLinkDriverAddedCharacters + kLinkDriverAddedPaths * driver_folder) +
+         kTemporaryFolderRoom;
 }
 
 std::string relative_to_base(const std::string& path) {
@@ -46,15 +57,17 @@ std::vector<std::string> link_objects(const Workspace& ws, const JobList& list) 
 std::string response_file_path(const Workspace& ws) { return ws.obj_dir + "\\link_objects.rsp"; }
 
 std::string link_command_through_file(const Workspace& ws, const CompileCommands& commands) {
-  return link_command_with(ws, commands, " @" + relative_to_base(response_file_path(ws)));
+  return link_command_with(commands, relative_to_base(game_path()), " @" + relative_to_base(response_file_path(ws)),
+                           relative_to_base(sdl2_lib_path(ws)));
 }
 
-// The link command for these jobs: the objects on the command line where they
-// fit, otherwise in the response file, which goes into the log as it is written.
+// The link command for these jobs: the objects on the command line where the
+// lines of collect2 and ld fit one too, otherwise in the response file, which
+// goes into the log as it is written.
 static std::string prepared_link_command(const Workspace& ws, const CompileCommands& commands,
                                          const JobList& list) {
   const std::string whole = link_command(ws, commands, list);
-  if (fits_one_command_line(whole)) return whole;
+  if (linker_line_length(ws, whole) <= kLongestCommandLine) return whole;
   const std::string path = response_file_path(ws);
   const std::string text = response_file_text(link_objects(ws, list));
   if (!write_file_to_disk(path, text)) {
@@ -77,6 +90,6 @@ void link_game(const Workspace& ws, const CompileCommands& commands, const JobLi
   if (!remove_stamp(ws)) fail_with_details(kStepFailed, kStepLinking);
   // A read-only vorn.exe (restored from a backup, copied from a disc) is the
   // launcher's own too: Windows lets the link replace it only once it is plain.
-  clear_file_attributes(base_dir + "\\vorn.exe");
+  clear_file_attributes(game_path());
   run_step(prepared_link_command(ws, commands, list), kStepLinking);
 }

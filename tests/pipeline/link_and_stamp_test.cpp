@@ -68,7 +68,7 @@ TEST(ResponseFileText, OneArgumentALineWithBlanksQuotesAndBackslashesEscaped) {
 }
 
 // Read back by GCC's rules, the file gives every argument whole. (Line ends, which
-// no Windows path holds, are left out: gcc 14 drops an escaped one.)
+// no Windows path holds, are left out.)
 TEST(ResponseFileText, GccReadsBackExactlyTheArguments) {
   const std::vector<std::string> args = {
       "build\\obj\\utf8_res.o", "C:\\Spiele\\Vorn \xC3\x9C \xCE\xA9\\build\\obj\\a b.o", "trailing\\", "\\\\server\\share\\x.o",
@@ -90,14 +90,27 @@ TEST(LinkObjects, TheResourceObjectThenTheJobsInListOrderRelativeToTheInstallFol
   EXPECT_EQ(relative_to_base(kBase + "x\\y.o"), kBase + "x\\y.o");
 }
 
-TEST(LinkCommand, ThroughTheResponseFileOnlyTheObjectsChange) {
+// Through the response file the objects, the output and the library folder are
+// relative to the install folder; the program and the options stay as they are.
+TEST(LinkCommand, ThroughTheResponseFileNothingOfOursNamesTheInstallFolder) {
   base_dir = kBase;
   const Workspace ws = make_workspace(kBase);
   EXPECT_EQ(link_command_through_file(ws, make_compile_commands(ws)),
-            "\"" + kBase + "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + kBase +
-                "\\vorn.exe\" @build\\obj\\link_objects.rsp -L\"" + kBase +
-                "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
-                "-Wl,--stack,16777216");
+            "\"" + kBase +
+                "\\toolchain\\gcc\\bin\\g++.exe\" -o \"vorn.exe\" @build\\obj\\link_objects.rsp -L\"recomp\\sdl2\\lib\" "
+                "-lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows -Wl,--stack,16777216");
+}
+
+// What collect2 and ld get: the g++ line, twice the 1,483 characters and the 8
+// paths of the driver's folder (quoted) that GCC 12's driver was measured to add,
+// and 260 for the temporary folder. The driver's folder here is kBase +
+// "\toolchain\gcc\bin", 36 characters (the "\xC3\x9C" and the omega count one each).
+TEST(LinkerLineLength, TheLineAndWhatTheDriverAddsWithTheMargin) {
+  const Workspace ws = make_workspace(kBase);
+  EXPECT_EQ(linker_line_length(ws, std::string(1000, 'x')), 1000u + 2 * (1483 + 8 * (36 + 2)) + 260);
+  EXPECT_EQ(linker_line_length(ws, "R\xC3\xBC"), 2u + 2 * (1483 + 8 * (36 + 2)) + 260);
+  const Workspace deeper = make_workspace(kBase + "\\" + std::string(100, 'd'));
+  EXPECT_EQ(linker_line_length(deeper, "x"), 1u + 2 * (1483 + 8 * (137 + 2)) + 260);
 }
 
 TEST(WindresCommand, FixedTextWithRelativePaths) {
@@ -380,25 +393,33 @@ std::vector<std::string> link_arguments_after_output(const ToolStart& link) {
 
 }  // namespace
 
-// Objects past one Windows command line go to g++ in a response file, relative to
-// the install folder, in link order; a line that fits stays as it always was.
-// 32,766 characters is the longest that fits; 70,000 is past the 65,535 beyond
-// which Wine cuts a command line short instead of refusing it.
+// A link goes to g++ with its objects in a response file, relative to the install
+// folder as the output and the library folder are then, in link order, whenever
+// the line that collect2 would get could pass one Windows command line; a line
+// short enough for that stays as it always was. 31,412 and 32,766 characters are
+// lines that g++ alone would take; 70,000 is past the 65,535 beyond which Wine cuts
+// a command line short instead of refusing it.
 TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength) {
   const struct {
     const char* folder;
-    std::size_t length;
-    bool fits;
-  } cases[] = {{"link line 32766 \xC3\xBC", 32766, true},
-               {"link line 32767 \xC3\xBC", 32767, false},
-               {"link line 70000 \xC3\xBC", 70000, false}};
+    std::size_t below_limit;  // the line's length below the longest that stays, or 0
+    std::size_t length;       // or its length
+  } cases[] = {{"link line fits \xC3\xBC", 1, 0},
+               {"link line one more \xC3\xBC", 0, 0},
+               {"link line 31412 \xC3\xBC", 0, 31412},
+               {"link line 32766 \xC3\xBC", 0, 32766},
+               {"link line 70000 \xC3\xBC", 0, 70000}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
     const std::string base = make_install_folder(c.folder);
     place_game_binary(base);
-    const std::vector<std::string> lifted = lifted_stems_for(base, c.length);
+    const std::size_t longest = longest_link_line_without_file(base);
+    const std::size_t length = c.length ? c.length : longest + 1 - c.below_limit;
+    const bool fits = length <= longest;
+    ASSERT_LT(longest, 31412u);
+    const std::vector<std::string> lifted = lifted_stems_for(base, length);
     const std::string full_line = full_link_line(base, lifted);
-    ASSERT_EQ(utf16_length(full_line), c.length);
+    ASSERT_EQ(utf16_length(full_line), length);
     script_lifted_sources(base, lifted);
 
     const LauncherRun run = run_launcher(base, {"linked"});
@@ -409,16 +430,18 @@ TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength
     objects.insert(objects.end(), kOtherStems.begin(), kOtherStems.end());
     std::vector<std::string> given;
     for (const std::string& stem : objects) {
-      given.push_back(c.fits ? object_path(base, stem) : "build\\obj\\" + stem + ".o");
+      given.push_back(fits ? object_path(base, stem) : "build\\obj\\" + stem + ".o");
     }
     // What g++ got, its response file read by GCC's rules.
     const ToolStart link = link_start(base);
     ASSERT_FALSE(link.args.empty()) << "no link started";
+    EXPECT_EQ(link.args[1], fits ? base + "\\vorn.exe" : "vorn.exe");
     EXPECT_EQ(link_arguments_after_output(link), given);
+    EXPECT_EQ(link.args[given.size() + 2], fits ? "-L" + base + "\\recomp\\sdl2\\lib" : "-Lrecomp\\sdl2\\lib");
     EXPECT_EQ(link.args.back(), "-Wl,--stack,16777216");
 
     const std::string log = without_crlf(build_log(base));
-    if (c.fits) {
+    if (fits) {
       EXPECT_NE(log.find("\n> " + full_line + "\n"), std::string::npos);
       EXPECT_EQ(log.find("response file"), std::string::npos);
       continue;
@@ -426,9 +449,8 @@ TEST(LinkThroughResponseFile, TheLinkGetsEveryObjectInOrderWhateverTheLineLength
     std::string file_text;
     for (const std::string& object : given) file_text += std::regex_replace(object, std::regex("\\\\"), "\\\\") + "\n";
     EXPECT_NE(log.find("\n  response file build\\obj\\link_objects.rsp:\n" + file_text + "> \"" + base +
-                       "\\toolchain\\gcc\\bin\\g++.exe\" -o \"" + base +
-                       "\\vorn.exe\" @build\\obj\\link_objects.rsp -L\"" + base +
-                       "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static "
+                       "\\toolchain\\gcc\\bin\\g++.exe\" -o \"vorn.exe\" @build\\obj\\link_objects.rsp "
+                       "-L\"recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static "
                        "-mwindows -Wl,--stack,16777216\n"),
               std::string::npos)
         << log.substr(0, 3000);

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "pipeline/parallel_compile.h"
+#include "platform/process.h"
 
 int compilers_here() { return compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)); }
 
@@ -40,9 +41,15 @@ std::vector<ToolStart> starts_of(const std::string& base, const std::string& too
 
 ToolStart link_start(const std::string& base) {
   for (const ToolStart& start : starts_of(base, "g++.exe")) {
-    if (arg_after(start, "-o") == base + "\\vorn.exe") return start;
+    const std::string output = arg_after(start, "-o");
+    if (output == base + "\\vorn.exe" || output == "vorn.exe") return start;
   }
   return {};
+}
+
+std::size_t longest_link_line_without_file(const std::string& base) {
+  const std::size_t driver_folder = utf16_length(base + "\\toolchain\\gcc\\bin") + 2;
+  return 32766 - 2 * (1483 + 8 * driver_folder) - 260;
 }
 
 std::string compiled_source(const ToolStart& start) { return arg_after(start, "-c"); }

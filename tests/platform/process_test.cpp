@@ -136,11 +136,16 @@ TEST_F(Runner, MissingProgramCannotStartAndLeavesItsEmptyLogFile) {
   EXPECT_EQ(read_bytes(child_log()), "");
 }
 
-// Windows starts a command line of at most 32,766 UTF-16 characters. A longer one
+// Windows starts a command line of at most 32,767 UTF-16 characters with its
+// terminating null ("CreateProcessA", lpCommandLine), so 32,766 of text. A longer one
 // is not started, under Wine too, which refuses one up to 65,535 characters but
 // starts a longer one cut short (70,000 reaches the child as its first 4,464).
 TEST_F(Runner, ACommandLinePastTheLimitOfWindowsIsNotStarted) {
-  for (const std::size_t length : {std::size_t{32766}, std::size_t{32767}, std::size_t{70000}}) {
+  const struct {
+    std::size_t length;
+    bool starts;
+  } cases[] = {{32766, true}, {32767, false}, {70000, false}};
+  for (const auto& [length, starts_whole] : cases) {
     SCOPED_TRACE(length);
     DeleteFileA((dir_ + "\\harness-journal.txt").c_str());
     const std::string head = command("J\xC3\xBCrgen") + " ";
@@ -151,7 +156,7 @@ TEST_F(Runner, ACommandLinePastTheLimitOfWindowsIsNotStarted) {
     const std::string console = stdout_of([&] { child = run_logged(line, child_log(), "long"); });
     const int code = wait_logged(child);
     const std::vector<ToolStart> starts = tool_starts(dir_);
-    if (fits_one_command_line(line)) {
+    if (starts_whole) {
       EXPECT_EQ(code, 0);
       EXPECT_EQ(console, "");
       ASSERT_EQ(starts.size(), 1u);

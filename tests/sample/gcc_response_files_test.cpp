@@ -1,8 +1,8 @@
 // How the toolchain's stand-ins read "@file" arguments: as GCC's libiberty reads
 // them on Windows. The cases without CR or Ctrl+Z (the Windows C runtime's text
 // mode) were checked against the MinGW-w64 gcc 12 driver, whose errors name each
-// argument it got; gcc 14 reads them the same, except that it drops a line end
-// inside quotes or after a backslash, which no file the launcher writes holds.
+// argument it got; Debian's MinGW-w64 gcc 14 reads them the same, a line end inside
+// quotes or after a backslash too (both keep it in the argument).
 #include "sample/toolchain/gcc_response_files.h"
 
 #include <gtest/gtest.h>
