@@ -252,6 +252,24 @@ std::string game_data_of(std::size_t bytes) {
   return data;
 }
 
+TEST(MachineLimits, AFolderReachedThroughALinkIsOnTheDriveOfItsTargetByNameVolumeAndRoom) {
+  const std::string top = make_work_folder("linked drive \xC3\xBC");
+  const std::string target = top + "\\mounted";
+  make_dirs(target);
+  HostMount mount(target, "mount -t tmpfs -o size=8m tmpfs");
+  make_dirs(target + "\\Vorn R\xC3\xBC" "ckwall");
+  // A link beside the drive's folder, as a junction from C: to another drive.
+  ASSERT_EQ(run_on_host("ln -sfn '" + host_path(target) + "' '" + host_path(top) + "/link'"), 0);
+  const DiskSpace direct = disk_space_of(target + "\\Vorn R\xC3\xBC" "ckwall");
+  const DiskSpace linked = disk_space_of(top + "\\link\\Vorn R\xC3\xBC" "ckwall");
+  ASSERT_TRUE(direct.known && linked.known);
+  EXPECT_EQ(linked.drive, direct.drive);
+  EXPECT_EQ(linked.volume, direct.volume);
+  EXPECT_EQ(linked.cluster_bytes, direct.cluster_bytes);
+  EXPECT_NE(linked.drive, disk_space_of(top).drive);
+  EXPECT_LE(linked.free_bytes, 8 * kMegabyte);
+}
+
 TEST(MachineLimits, ADiskTooSmallForTheGameDataSaysHowMuchAndBuildsOnceThereIsRoom) {
   const std::string base = make_work_folder("small disk \xC3\xBC");
   HostMount mount(base, "mount -t tmpfs -o size=8m tmpfs");
