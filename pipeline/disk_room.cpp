@@ -98,12 +98,14 @@ void require_room_to_extract(const Workspace& ws, const std::vector<ExtractedFil
 }
 
 // What the build gives back before it needs the room, in whole clusters. Step
-// 3 empties build\gen before it writes. build\obj is not emptied: the object
-// of each of the build's sources is kept or written over in place by its
-// compiler, which gives its clusters back first, and is inside the room the
-// build takes; those are the objects of the sources there are now, which the
-// recompiler writes again under the same names for the one game it takes.
-// Anything else there stays. So does vorn.exe until the link writes it anew.
+// 3 empties build\gen before it writes. build\obj is not emptied by steps 3 to
+// 5 (only "--rebuild" removes it, before this check): the object of each of the
+// build's sources is kept, already inside the room the build takes, or written
+// over in place by its compiler, which gives the old file's clusters back
+// first. Those are the objects of the sources there are now, which the
+// recompiler writes again under the same names for the one game it takes;
+// anything else in build\obj stays and is not counted. vorn.exe is written
+// anew by the link.
 static unsigned long long room_given_back(const Workspace& ws, unsigned long long cluster_bytes) {
   unsigned long long bytes = tree_facts(ws.gen_dir, cluster_bytes).bytes;
   if (path_exists(ws.obj_dir)) {

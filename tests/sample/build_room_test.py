@@ -33,9 +33,11 @@ def fail(text):
 
 
 def used(folder):
-    """Bytes in use on the file system of folder (tmpfs counts whole pages) and its files and folders."""
+    """Bytes in use on the file system of folder (tmpfs counts whole pages), its files and folders,
+    and whether it is full."""
     figures = os.statvfs(folder)
-    return (figures.f_blocks - figures.f_bfree) * figures.f_frsize, figures.f_files - figures.f_ffree
+    return ((figures.f_blocks - figures.f_bfree) * figures.f_frsize, figures.f_files - figures.f_ffree,
+            figures.f_bavail == 0)
 
 
 def end_games(folder):
@@ -65,25 +67,27 @@ def log_text(base):
 
 def first_launch(base, mount):
     """Runs the launcher until it ends, or until its log has its error line
-    (its box would wait for a player): whether it built the game, the peak of
-    bytes and files on the tmpfs above what was there at its start, and its log."""
-    start_bytes, start_files = used(mount)
+    (its box would wait for a player), or until the tmpfs is full, when its log
+    can take no error line: whether it built the game, the peak of bytes and
+    files on the tmpfs above what was there at its start, and its log."""
+    start_bytes, start_files, _ = used(mount)
     peak_bytes, peak_files = 0, 0
     process = subprocess.Popen(["wine", os.path.join(base, "VornRuckwall.exe")], cwd=base, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     next_look = time.monotonic()
+    full = False
     while process.poll() is None:
-        now_bytes, now_files = used(mount)
+        now_bytes, now_files, full = used(mount)
         peak_bytes, peak_files = max(peak_bytes, now_bytes - start_bytes), max(peak_files, now_files - start_files)
-        if time.monotonic() >= next_look:
-            if "\nERROR: " in log_text(base):
+        if full or time.monotonic() >= next_look:
+            if full or "\nERROR: " in log_text(base):
                 process.kill()
                 process.wait()
                 break
             next_look = time.monotonic() + 0.2
         time.sleep(POLL_S)
     end_games(base)
-    return process.returncode == 0, peak_bytes, peak_files, log_text(base)
+    return process.returncode == 0 and not full, peak_bytes, peak_files, log_text(base)
 
 
 def measure(install, work):
