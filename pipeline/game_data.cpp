@@ -220,13 +220,16 @@ GameData acquire_game_data(const Workspace& ws) {
           // Before the first file: the folder's path and the drive's room,
           // known from the archive's directory.
           PathNeeds paths = build_path_needs(ws, base_dir);
-          std::vector<unsigned long long> sizes;
+          // A vorn.app left by a full disk or a cut-off extraction is written
+          // over in place, file by file.
+          const bool app_there = path_exists(ws.app_dir);
+          std::vector<ExtractedFile> files;
           for (const TakenEntry& entry : taken) {
             need_extracted_file(paths, entry.destination, base_dir);
-            if (entry.plausible) sizes.push_back(entry.size);
+            if (entry.plausible) files.push_back({entry.size, app_there ? file_size(entry.destination) : 0});
           }
           require_paths_fit(paths, base_dir);
-          require_room_to_extract(ws, sizes);
+          require_room_to_extract(ws, files);
           if (!stamp) stamp = mark_extraction_and_set_stamp_aside(ws);
         })) {
       unmark_extraction(ws);

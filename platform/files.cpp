@@ -52,7 +52,7 @@ std::size_t path_characters(const std::string& utf8) {
   return units;
 }
 
-TreeFacts tree_facts(const std::string& dir) {
+TreeFacts tree_facts(const std::string& dir, unsigned long long cluster_bytes) {
   TreeFacts facts;
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
@@ -62,11 +62,12 @@ TreeFacts tree_facts(const std::string& dir) {
     const std::string child = dir + "\\" + entry.cFileName;
     facts.longest_path = std::max(facts.longest_path, path_characters(child));
     if (is_folder(entry)) {
-      const TreeFacts below = tree_facts(child);
+      const TreeFacts below = tree_facts(child, cluster_bytes);
       facts.longest_path = std::max(facts.longest_path, below.longest_path);
       facts.bytes += below.bytes;
     } else {
-      facts.bytes += (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+      const unsigned long long size = (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+      facts.bytes += (size + cluster_bytes - 1) / cluster_bytes * cluster_bytes;
     }
   } while (FindNextFileA(search, &entry));
   FindClose(search);
@@ -171,6 +172,12 @@ std::string read_file_text(const std::string& path) {
   while ((got = fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, got);
   fclose(file);
   return text;
+}
+
+unsigned long long file_size(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
 bool path_exists(const std::string& path) {

@@ -28,12 +28,13 @@ unsigned long file_creation_error(const std::string& dir);
 std::size_t path_characters(const std::string& utf8);
 
 // What lies below a folder: the length (path_characters) of the longest full path of a file or
-// folder there, and the bytes of all its files; zeros when it is missing.
+// folder there, and the bytes of all its files, each rounded up to whole
+// clusters of cluster_bytes; zeros when it is missing.
 struct TreeFacts {
   std::size_t longest_path = 0;
   unsigned long long bytes = 0;
 };
-TreeFacts tree_facts(const std::string& dir);
+TreeFacts tree_facts(const std::string& dir, unsigned long long cluster_bytes = 1);
 
 // A file somewhere below a folder: its path from that folder (its own folders
 // joined by backslashes), its size and its last write time (FILETIME ticks).
@@ -57,6 +58,9 @@ std::vector<std::string> list_files(const std::string& pattern);
 
 // The whole content of a file, raw bytes; empty when missing or unreadable.
 std::string read_file_text(const std::string& path);
+
+// The bytes of the file at path; 0 when there is none.
+unsigned long long file_size(const std::string& path);
 
 // Whether anything, a file or a folder, exists at path.
 bool path_exists(const std::string& path);

@@ -119,18 +119,54 @@ TEST(PathLimits, AToolchainLaidOutAsMinGWw64sNeedsThePathsItsDriverForms) {
   }
 }
 
-TEST(DiskRoom, ExtractionRoundsEachFileToAClusterAndAddsTheLog) {
-  EXPECT_EQ(room_to_extract({}), kMegabyte);
-  EXPECT_EQ(room_to_extract({1, 4096, 4097, 0}), kMegabyte + 4096 + 4096 + 8192);
-  EXPECT_EQ(room_to_extract({24 * kMegabyte}), 25 * kMegabyte);
+TEST(DiskRoom, ExtractionTakesWholeClustersLessWhatTheFilesItWritesOverGiveBack) {
+  const unsigned long long kib = 1024;
+  struct Case {
+    const char* what;
+    std::vector<ExtractedFile> files;
+    unsigned long long cluster, room;
+  } cases[] = {
+      {"nothing", {}, 4 * kib, kMegabyte},
+      {"4 KiB clusters", {{1, 0}, {4096, 0}, {4097, 0}, {0, 0}}, 4 * kib, kMegabyte + 4096 + 4096 + 8192},
+      {"exFAT's 128 KiB clusters", {{1, 0}, {4096, 0}, {4097, 0}, {0, 0}}, 128 * kib, kMegabyte + 3 * 128 * kib},
+      {"a large file", {{24 * kMegabyte, 0}}, 4 * kib, 25 * kMegabyte},
+      {"a file written over by itself", {{24 * kMegabyte, 24 * kMegabyte}}, 4 * kib, kMegabyte},
+      {"a cut-off extraction's first file", {{10 * kMegabyte, 10 * kMegabyte}, {10 * kMegabyte, 0}}, 4 * kib,
+       11 * kMegabyte},
+      {"a file that shrinks later gives nothing to the one before",
+       {{10 * kMegabyte, 0}, {0, 10 * kMegabyte}}, 4 * kib, 11 * kMegabyte},
+      {"a file that shrinks first gives to the one after", {{0, 10 * kMegabyte}, {10 * kMegabyte, 0}}, 4 * kib,
+       kMegabyte},
+      {"a small file over a small one, in clusters", {{1, 100}}, 128 * kib, kMegabyte},
+  };
+  for (const Case& c : cases) EXPECT_EQ(room_to_extract(c.files, c.cluster), c.room) << c.what;
 }
 
-TEST(DiskRoom, TheBuildTakesAFloorOrAMultipleOfTheGameAndTheCompilersTheirShare) {
-  EXPECT_EQ(room_to_build(0), 64 * kMegabyte);
-  EXPECT_EQ(room_to_build(2 * kMegabyte), 64 * kMegabyte);
-  EXPECT_EQ(room_to_build(10 * kMegabyte), 320 * kMegabyte);
+TEST(DiskRoom, TheBuildTakesAFloorOrAMultipleOfTheGameWithItsFilesInClustersAndTheCompilersTheirShare) {
+  const unsigned long long kib = 1024;
+  struct Case {
+    unsigned long long binary, cluster, room;
+  } cases[] = {
+      {0, 4 * kib, 64 * kMegabyte},
+      {kMegabyte, 4 * kib, 64 * kMegabyte},  // 63 bytes a byte of it
+      {10 * kMegabyte, 4 * kib, 630 * kMegabyte},
+      {10 * kMegabyte, 512, 630 * kMegabyte},  // small clusters take less than the measured pages
+      // the kit's 125 files and 5,700 a MiB of the game, each a cluster less 4 KiB more
+      {10 * kMegabyte, 128 * kib, 630 * kMegabyte + (125 + 57000) * 124 * kib},
+      {0, 128 * kib, 64 * kMegabyte},
+  };
+  for (const Case& c : cases) EXPECT_EQ(room_to_build(c.binary, c.cluster), c.room) << c.binary << " " << c.cluster;
   EXPECT_EQ(room_for_temporary_files(0), 16 * kMegabyte);
   EXPECT_EQ(room_for_temporary_files(16), 256 * kMegabyte);
+}
+
+TEST(DiskRoom, AFullDiskAndAUsedUpQuotaAreBothNoRoomLeft) {
+  struct Case {
+    unsigned long error;
+    bool full;
+  } cases[] = {{ERROR_DISK_FULL, true},     {ERROR_HANDLE_DISK_FULL, true}, {1295, true},  // ERROR_DISK_QUOTA_EXCEEDED
+               {ERROR_ACCESS_DENIED, false}, {ERROR_SHARING_VIOLATION, false}, {0, false}};
+  for (const Case& c : cases) EXPECT_EQ(is_disk_full_error(c.error), c.full) << c.error;
 }
 
 TEST(DiskRoom, NeedsOnOneDriveAddUp) {
@@ -331,6 +367,24 @@ std::string game_data_of(std::size_t bytes) {
   return data;
 }
 
+TEST(MachineLimits, AFolderReachedThroughALinkIsOnTheDriveOfItsTargetByNameVolumeAndRoom) {
+  const std::string top = make_work_folder("linked drive \xC3\xBC");
+  const std::string target = top + "\\mounted";
+  make_dirs(target);
+  HostMount mount(target, "mount -t tmpfs -o size=8m tmpfs");
+  make_dirs(target + "\\Vorn R\xC3\xBC" "ckwall");
+  // A link beside the drive's folder, as a junction from C: to another drive.
+  ASSERT_EQ(run_on_host("ln -sfn '" + host_path(target) + "' '" + host_path(top) + "/link'"), 0);
+  const DiskSpace direct = disk_space_of(target + "\\Vorn R\xC3\xBC" "ckwall");
+  const DiskSpace linked = disk_space_of(top + "\\link\\Vorn R\xC3\xBC" "ckwall");
+  ASSERT_TRUE(direct.known && linked.known);
+  EXPECT_EQ(linked.drive, direct.drive);
+  EXPECT_EQ(linked.volume, direct.volume);
+  EXPECT_EQ(linked.cluster_bytes, direct.cluster_bytes);
+  EXPECT_NE(linked.drive, disk_space_of(top).drive);
+  EXPECT_LE(linked.free_bytes, 8 * kMegabyte);
+}
+
 TEST(MachineLimits, ADiskTooSmallForTheGameDataSaysHowMuchAndBuildsOnceThereIsRoom) {
   const std::string base = make_work_folder("small disk \xC3\xBC");
   HostMount mount(base, "mount -t tmpfs -o size=8m tmpfs");
@@ -435,6 +489,105 @@ TEST(MachineLimits, ADiskThatFillsWhileCompilingFailsTheStepAndTheNextStartFinis
     EXPECT_EQ(finished.count(stem + ".o"), 0u) << source;
   }
   EXPECT_FALSE(link_start(base).args.empty());
+}
+
+// ---- a drive that Wine cannot make: exFAT's clusters and a quota, through the drive's calls ----
+
+// An install folder whose launcher is told by its drive that it is exFAT, in
+// clusters of 128 KiB, with 40 MiB left by this user's quota.
+std::string exfat_install_folder(const std::string& name) {
+  const std::string base = make_install_folder(name);
+  EXPECT_TRUE(CopyFileA((harness_bin_dir() + "\\exfat_quota_launcher.exe").c_str(),
+                        (base + "\\VornRuckwall.exe").c_str(), FALSE));
+  return base;
+}
+
+// Game data of many small files, as a game's scripts and levels are.
+std::vector<IpaEntry> entries_with_small_files(std::size_t count) {
+  std::vector<IpaEntry> entries = game_entries();
+  for (std::size_t i = 0; i < count; ++i) {
+    entries.push_back({"Payload/vorn.app/levels/" + std::to_string(i) + ".lvl", std::string(1024, 'l')});
+  }
+  return entries;
+}
+
+TEST(MachineLimits, OnExFatEachFileOfTheGameTakesAWholeClusterAndTheQuotaIsTheRoomLeft) {
+  // 403 files of the game: 403 clusters of 128 KiB and the log's 1 MiB, 51.4 MB,
+  // where clusters of 4 KiB would take 2.6 MB.
+  const std::string base = exfat_install_folder("exfat game data \xC3\xBC");
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", entries_with_small_files(400)));
+  const std::vector<std::string> before = tree_names(base);
+  const LauncherRun run = run_launcher(base);
+  const std::string message =
+      formatted(kNoRoom, disk_space_of(base).drive.c_str(), kRoomForGameData, 52ull, 40ull);
+  expect_refused_before_any_tool(run, failure_box(base, message), base, before);
+
+  // The same archive on the drive as Wine has it.
+  const std::string plain = make_install_folder("exfat game data plain \xC3\xBC");
+  ASSERT_TRUE(write_ipa(plain + "\\game.ipa", entries_with_small_files(400)));
+  const LauncherRun built = run_launcher(plain);
+  EXPECT_EQ(built.exit_code, 0) << built.screen << built.box_text;
+  EXPECT_TRUE(wait_for_game(plain).started);
+}
+
+TEST(MachineLimits, OnExFatWhatStepThreeEmptiesCountsInWholeClusters) {
+  struct Case {
+    const char* name;
+    std::size_t leftovers;  // sources of 100 bytes an earlier run left in build\gen
+    bool builds;
+  } cases[] = {
+      // The build's 64 MiB against the quota's 40.
+      {"exfat build without leftovers \xC3\xBC", 0, false},
+      // 200 clusters of 128 KiB come back: 65 MiB.
+      {"exfat build with leftovers \xC3\xBC", 200, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = exfat_install_folder(c.name);
+    place_game_binary(base);
+    for (std::size_t i = 0; i < c.leftovers; ++i) {
+      write_bytes(base + "\\build\\gen\\lifted_" + std::to_string(i) + ".cpp", std::string(100, 'g'));
+    }
+    const LauncherRun run = run_launcher(base);
+    if (c.builds) {
+      EXPECT_EQ(run.exit_code, 0) << run.screen << run.box_text;
+      EXPECT_TRUE(wait_for_game(base).started);
+      continue;
+    }
+    EXPECT_EQ(run.box_text, failure_box(base, formatted(kNoRoom, disk_space_of(base).drive.c_str(), kRoomForBuild,
+                                                         64ull, 40ull)));
+    EXPECT_TRUE(tool_starts(base).empty());
+  }
+}
+
+TEST(MachineLimits, AfterAFullDiskTheFilesOfTheGameAlreadyThereAreWrittenOverInPlaceAndCountAsRoom) {
+  const std::string base = make_work_folder("rewritten in place \xC3\xBC");
+  HostMount mount(base, "mount -t tmpfs -o size=400m tmpfs");
+  make_install_folder("rewritten in place \xC3\xBC");
+  // The game's data first: the disk is full after it, before the game's executable.
+  std::vector<IpaEntry> entries = {{"Payload/vorn.app/data.pak", game_data_of(100 * kMegabyte)}};
+  for (const IpaEntry& entry : game_entries()) entries.push_back(entry);
+  ASSERT_TRUE(write_ipa(base + "\\game.ipa", entries));
+  // Names for the build folder, its lock, log and marker, vorn.app and data.pak.
+  ASSERT_EQ(run_on_host("mount -o remount,nr_inodes=$(( $(df --output=iused '" + mount.host + "' | tail -1) + 6 )) '" +
+                        mount.host + "'"),
+            0);
+  const LauncherRun full = run_launcher(base);
+  EXPECT_EQ(full.box_text, failure_box(base, formatted(kDiskFull, disk_space_of(base).drive.c_str())));
+  ASSERT_EQ(file_size(base + "\\vorn.app\\data.pak"), 100 * kMegabyte);
+  ASSERT_FALSE(path_exists(base + "\\vorn.app\\vorn"));
+
+  // The player makes 70 MiB free: too little for the whole game's 101 MB beside
+  // the build's 64 MiB, enough for the rest of it, since data.pak is written
+  // over by itself.
+  ASSERT_EQ(run_on_host("mount -o remount,nr_inodes=100000,size=$(( $(df -B1 --output=used '" + mount.host +
+                        "' | tail -1) + 70 * 1048576 )) '" + mount.host + "'"),
+            0);
+  const LauncherRun again = run_launcher(base);
+  EXPECT_EQ(again.exit_code, 0) << again.screen << again.box_text;
+  EXPECT_TRUE(on_screen(again, "  the last extraction did not finish; extracting again")) << again.screen;
+  EXPECT_TRUE(wait_for_game(base).started);
+  EXPECT_EQ(file_size(base + "\\vorn.app\\data.pak"), 100 * kMegabyte);
 }
 
 }  // namespace
