@@ -15,8 +15,17 @@ Wine 8 GetProcessMemoryInfo gave the launcher's parent the same figure),
 and the disk that vorn.app, build\\gen and build\\obj take when step 5
 begins, with vorn.exe once it is linked.
 
-Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR
-BARE_SPAWNER. Prints the rows, or a line that says what failed and exits 1.
+Then what a start that did not finish leaves is worth: a first launch whose
+link fails (a broken SDL2 library in its copy of the install, ended once its
+error line is in the log, then the library restored) and one ended as by a power loss (every process of it killed at
+once) when the record of finished jobs holds 90 % of them, each followed by a
+start timed to the launcher's end; and, on the folder that the failed link
+left, bench/keep_probe.exe, which times what step 4 pays to decide what it
+keeps. That last also with the sample of 10,000 functions (HUGE_INSTALL).
+
+Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL
+HUGE_INSTALL WORK_DIR BIN_DIR (where bare_spawner.exe and keep_probe.exe are).
+Prints the rows, or a line that says what failed and exits 1.
 """
 import os
 import re
@@ -402,7 +411,7 @@ def main():
 
     # What a start that did not finish leaves is paid for once: after a whole
     # step 4 whose link failed, and after a power loss at 90 % of the jobs.
-    failed, _ = launch_with_failed_link(sample, folder)
+    launch_with_failed_link(sample, folder)
     keep_parts = keep_probe_parts(probe, folder, jobs)
     after_link, kept_after_link = start_again(folder)
     on_record = launch_cut_off(sample, folder, jobs, 0.9)
