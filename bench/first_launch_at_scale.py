@@ -15,8 +15,17 @@ Wine 8 GetProcessMemoryInfo gave the launcher's parent the same figure),
 and the disk that vorn.app, build\\gen and build\\obj take when step 5
 begins, with vorn.exe once it is linked.
 
-Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR
-BARE_SPAWNER. Prints the rows, or a line that says what failed and exits 1.
+Then what a start that did not finish leaves is worth: a first launch whose
+link fails (a broken SDL2 library in its copy of the install, ended once its
+error line is in the log, then the library restored) and one ended as by a power loss (every process of it killed at
+once) when the record of finished jobs holds 90 % of them, each followed by a
+start timed to the launcher's end; and, on the folder that the failed link
+left, bench/keep_probe.exe, which times what step 4 pays to decide what it
+keeps. That last also with the sample of 10,000 functions (HUGE_INSTALL).
+
+Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL
+HUGE_INSTALL WORK_DIR BIN_DIR (where bare_spawner.exe and keep_probe.exe are).
+Prints the rows, or a line that says what failed and exits 1.
 """
 import os
 import re
@@ -109,10 +118,40 @@ def disk_bytes(path):
     return total
 
 
-def run_sampled(command, cwd, log_path=None, stamp_path=None):
-    """Runs command, sampling as the module says, until it has ended."""
-    tools_folder = "Z:" + os.path.join(cwd, "toolchain").replace("/", "\\")
-    figures = {"compilers_peak_kib": 0}
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+def programs_of(folder):
+    """Every process of a launch in folder: each one whose command line names
+    the folder (the launcher, the toolchain's programs, the host compilers of
+    its sources) and the host programs that the toolchain's programs started.
+    Wine's own (the console hosts, the desktop) name no folder of it."""
+    named = [pid for pid, _ in processes()
+             if pid != os.getpid() and any(form in command_line(pid) for form in (folder, windows_path(folder)))]
+    return set(named) | set(compiler_processes(windows_path(os.path.join(folder, "toolchain"))))
+
+
+def end_as_power_loss(folder):
+    """Every process of the launch in folder ended at once, as a power loss ends
+    them, and again for those started in between, until none is left."""
+    quiet_looks = 0
+    while quiet_looks < 3:
+        left = programs_of(folder)
+        quiet_looks = 0 if left else quiet_looks + 1
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        time.sleep(0.05)
+
+
+def run_sampled(command, cwd, log_path=None, stamp_path=None, cut_when=None):
+    """Runs command, sampling as the module says, until it has ended; when
+    cut_when(log_tail) says yes, every process of it is ended as by a power loss."""
+    tools_folder = windows_path(os.path.join(cwd, "toolchain"))
+    figures = {"compilers_peak_kib": 0, "started_s": time.monotonic()}
     # Only the text added since the last look is searched, with the end of the
     # text before it: the sampler must not take a compiler's share of the CPU.
     log_offset, log_tail = 0, ""
@@ -136,6 +175,9 @@ def run_sampled(command, cwd, log_path=None, stamp_path=None):
                             disk_bytes(os.path.join(cwd, part)) for part in ("vorn.app", "build/gen", "build/obj"))
         if stamp_path and "stamp_s" not in figures and os.path.exists(stamp_path):
             figures["stamp_s"] = now
+        if cut_when and "cut_s" not in figures and cut_when(log_tail):
+            figures["cut_s"] = now
+            end_as_power_loss(cwd)
         if now >= next_sample:
             compilers = compiler_processes(tools_folder)
             in_step4 = "step4_s" in figures and "step5_s" not in figures
@@ -143,6 +185,7 @@ def run_sampled(command, cwd, log_path=None, stamp_path=None):
                 figures["compilers_peak_kib"] = max(figures["compilers_peak_kib"], sum(map(pss_kib, compilers)))
             next_sample = now + SAMPLE_EVERY_S
         time.sleep(LOG_EVERY_S)
+    figures["ended_s"] = time.monotonic()
     figures["exit_code"] = process.returncode
     return figures
 
@@ -177,21 +220,34 @@ def median(values):
     return sorted(values)[len(values) // 2]
 
 
-def launch(sample, folder):
-    """A first launch in a fresh copy of the sample install: its figures and its build log's text."""
-    shutil.rmtree(folder, ignore_errors=True)
-    shutil.copytree(sample, folder)
+def start(folder, cut_when=None):
+    """A start of the launcher in folder: its figures and its build log's text."""
     log_path = os.path.join(folder, "build", "build_log.txt")
+    # The log of a start before is written over only once the launcher gets to
+    # it: its step headers must not count for this start.
+    if os.path.exists(log_path):
+        os.remove(log_path)
     try:
         figures = run_sampled(["wine", os.path.join(folder, "VornRuckwall.exe")], folder, log_path,
-                              os.path.join(folder, "build", "stamp.txt"))
+                              os.path.join(folder, "build", "stamp.txt"), cut_when)
         vorn_exe = os.path.join(folder, "vorn.exe")
         figures["vorn_exe"] = disk_bytes(vorn_exe) if os.path.exists(vorn_exe) else 0
     finally:
         end_games(folder)
     with open(log_path, encoding="utf-8", errors="replace") as log:
-        log_text = log.read().replace("\r\n", "\n")
-    if figures["exit_code"] != 0 or not all(key in figures for key in ("stamp_s", "step3_s", "step5_s")):
+        return figures, log.read().replace("\r\n", "\n")
+
+
+def built(figures):
+    return figures["exit_code"] == 0 and all(key in figures for key in ("stamp_s", "step3_s", "step5_s"))
+
+
+def launch(sample, folder):
+    """A first launch in a fresh copy of the sample install: its figures and its build log's text."""
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    figures, log_text = start(folder)
+    if not built(figures):
         fail(f"the first launch of the sample in {folder} did not build the game; see its build/build_log.txt")
     return figures, log_text
 
@@ -227,10 +283,113 @@ def spawn_bare(folder, log_text, spawner):
         return [float(part) for part in seconds.read().split()], jobs
 
 
+SDL2_LIBRARY = os.path.join("recomp", "sdl2", "lib", "libSDL2.dll.a")
+KEPT_LINE = re.compile(r"^  (\d+) files compiled by an earlier start are kept$", re.M)
+JOBS_LINE = re.compile(r"^  (\d+) files, (\d+) at a time$", re.M)
+
+
+def whole_s(figures):
+    return figures["ended_s"] - figures["started_s"]
+
+
+def launch_with_failed_link(sample, folder):
+    """A first launch in a fresh copy of the sample install whose link fails on
+    a broken SDL2 library, ended at its box (as a player closes it), so that
+    build\obj holds every object; then the library is whole again. Its figures
+    and its job count."""
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    with open(os.path.join(folder, SDL2_LIBRARY), "wb") as broken:
+        broken.write(b"not an archive\n")
+    figures, log_text = start(folder, cut_when=lambda tail: "ERROR: " in tail)
+    shutil.copy2(os.path.join(sample, SDL2_LIBRARY), os.path.join(folder, SDL2_LIBRARY))
+    jobs = JOBS_LINE.search(log_text)
+    if not jobs or "step5_s" not in figures or "cut_s" not in figures or "stamp_s" in figures:
+        fail(f"the first launch in {folder} did not fail at its link as it should; see its build/build_log.txt")
+    return figures, int(jobs.group(1))
+
+
+class RecordLines:
+    """The lines of build\obj's record of finished jobs, read as it grows."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "build", "obj", "finished_jobs.txt")
+        self.offset, self.lines = 0, 0
+
+    def __call__(self):
+        try:
+            with open(self.path, "rb") as record:
+                record.seek(self.offset)
+                added = record.read()
+        except OSError:
+            return self.lines
+        self.offset += len(added)
+        self.lines += added.count(b"\n")
+        return self.lines
+
+
+def launch_cut_off(sample, folder, jobs, share):
+    """A first launch in a fresh copy of the sample install, ended as by a power
+    loss once the record holds share of the jobs: the record's lines then."""
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    on_record = RecordLines(folder)
+    figures, _ = start(folder, cut_when=lambda tail: on_record() >= share * jobs)
+    if "cut_s" not in figures or "step5_s" in figures:
+        fail(f"the first launch in {folder} was not cut off in step 4; see its build/build_log.txt")
+    return on_record()
+
+
+def start_again(folder):
+    """The start after one that did not finish: its figures and how many objects it kept."""
+    figures, log_text = start(folder)
+    kept = KEPT_LINE.search(log_text)
+    if not built(figures) or not kept:
+        fail(f"the start after one that did not finish, in {folder}, did not build the game by what that one "
+             "left; see its build/build_log.txt")
+    # The count of jobs is shown only when any is left to compile.
+    jobs = JOBS_LINE.search(log_text)
+    figures["compiled"] = int(jobs.group(1)) - int(kept.group(1)) if jobs else 0
+    return figures, int(kept.group(1))
+
+
+def keep_probe_parts(probe, folder, jobs):
+    """bench/keep_probe.exe in folder, three runs: the median of each of its
+    three parts (the inputs' digest, the record's read, kept_jobs)."""
+    result = os.path.join(os.path.dirname(folder), "bench-keep-probe.txt")
+    runs = []
+    for _ in range(ROUNDS):
+        if os.path.exists(result):
+            os.remove(result)
+        code = subprocess.run(["wine", probe, windows_path(folder), windows_path(result)], stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+        if code != 0 or not os.path.exists(result):
+            fail(f"bench/keep_probe.exe failed in {folder} (exit code {code})")
+        with open(result) as figures:
+            listed, kept, *parts = figures.read().split()
+        if int(listed) != jobs or int(kept) != jobs:
+            fail(f"bench/keep_probe.exe kept {kept} of {listed} jobs in {folder}, not all {jobs}")
+        runs.append([float(part) for part in parts])
+    return [median(list(part)) for part in zip(*runs)]
+
+
+def keep_rows(parts, jobs, reference_what, reference):
+    return [
+        row(f"step 4, deciding what to keep at {jobs} jobs (every object kept): compile_inputs_digest, reading "
+            f"the record and kept_jobs, bench/keep_probe.exe, median of {ROUNDS}", sum(parts), reference_what,
+            reference, "s", 0.02),
+        *(row(f"  {what}", part, reference_what, reference, "s")
+          for what, part in zip(("compile_inputs_digest (toolchain\\gcc by size and time, the six include "
+                                 "folders by content)", "reading the record", "kept_jobs (each object's size "
+                                 "and SHA-1)"), parts)),
+    ]
+
+
 def main():
-    if len(sys.argv) != 4:
-        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL WORK_DIR BARE_SPAWNER")
-    sample, work, spawner = map(os.path.abspath, sys.argv[1:])
+    if len(sys.argv) != 5:
+        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL HUGE_INSTALL WORK_DIR BIN_DIR")
+    sample, huge, work, bin_dir = map(os.path.abspath, sys.argv[1:])
+    spawner, probe = (os.path.join(bin_dir, name) for name in ("bare_spawner.exe", "keep_probe.exe"))
     folder = os.path.join(work, "bench launch at scale")
     ipas = [name for name in os.listdir(sample) if name.endswith(".ipa")]
     ipa_mib = sum(os.path.getsize(os.path.join(sample, name)) for name in ipas) / (1 << 20)
@@ -248,8 +407,40 @@ def main():
         done_s.append(int(done.group(1)) if done else 0)
         parts, jobs = spawn_bare(folder, log_text, spawner)
         bare_parts.append(parts)
-    shutil.rmtree(folder, ignore_errors=True)  # some 700 MiB
+    first_launch_s = median([whole_s(figures) for figures in launches])
 
+    # What a start that did not finish leaves is paid for once: after a whole
+    # step 4 whose link failed, and after a power loss at 90 % of the jobs.
+    launch_with_failed_link(sample, folder)
+    keep_parts = keep_probe_parts(probe, folder, jobs)
+    after_link, kept_after_link = start_again(folder)
+    on_record = launch_cut_off(sample, folder, jobs, 0.9)
+    after_cut, kept_after_cut = start_again(folder)
+    shutil.rmtree(folder, ignore_errors=True)  # some 700 MiB
+    if kept_after_link != jobs or after_link["compiled"] != 0:
+        fail(f"the start after a failed link kept {kept_after_link} of {jobs} objects")
+    if kept_after_cut > on_record:
+        fail(f"the start after the cut-off kept {kept_after_cut} objects, more than the {on_record} on record")
+    print(f"  whole first launches: " + "; ".join(f"{whole_s(figures):.1f}" for figures in launches) +
+          f" s; after the failed link {whole_s(after_link):.1f} s; after the cut-off ({kept_after_cut} kept, "
+          f"{after_cut['compiled']} compiled) {whole_s(after_cut):.1f} s; keep probe {keep_parts}", file=sys.stderr)
+
+    # The same decision at 10,000 jobs. Its whole first launch is the launch
+    # whose link failed up to step 5's header and the step 5 of the start after it.
+    huge_folder = os.path.join(work, "bench launch of the huge sample")
+    huge_failed, huge_jobs = launch_with_failed_link(huge, huge_folder)
+    huge_parts = keep_probe_parts(probe, huge_folder, huge_jobs)
+    huge_after, huge_kept = start_again(huge_folder)
+    shutil.rmtree(huge_folder, ignore_errors=True)
+    if huge_kept != huge_jobs or huge_after["compiled"] != 0:
+        fail(f"the start after a failed link of the huge sample kept {huge_kept} of {huge_jobs} objects")
+    huge_first_launch_s = (huge_failed["step5_s"] - huge_failed["started_s"]) + (
+        huge_after["ended_s"] - huge_after["step5_s"])
+    print(f"  huge sample: steps 1 to 4 {huge_failed['step5_s'] - huge_failed['started_s']:.1f} s, after its failed "
+          f"link {whole_s(huge_after):.1f} s (step 5 {huge_after['ended_s'] - huge_after['step5_s']:.1f} s); "
+          f"keep probe {huge_parts}", file=sys.stderr)
+
+    whole_first = f"whole first launch, start to the launcher's end, median of {ROUNDS}"
     what = f"first launch of the {os.path.basename(os.path.dirname(sample))} sample ({ipa_mib:.0f} MiB .ipa, {jobs} " \
            f"jobs, done in {median(done_s)} s)"
     launcher_s, bare_s = [sum(parts) for parts in launcher_parts], [sum(parts) for parts in bare_parts]
@@ -274,6 +465,20 @@ def main():
             compilers_peak / 1024, "the .ipa", ipa_mib, "MiB"),
         row("  disk used at the build's peak: vorn.app, build\\gen, build\\obj, vorn.exe", disk, "the .ipa",
             ipa_mib, "MiB"),
+        row(f"start after a whole step 4 and a failed link ({jobs} objects kept, none compiled), to the "
+            "launcher's end", whole_s(after_link), whole_first, first_launch_s, "s", 0.15),
+        row("  of which its steps 3 and 4, from step 3's header to step 5's",
+            after_link["step5_s"] - after_link["step3_s"], whole_first, first_launch_s, "s"),
+        row("  of which its step 5, from its header to the launcher's end (the game started)",
+            after_link["ended_s"] - after_link["step5_s"], whole_first, first_launch_s, "s"),
+        row(f"start after a power loss at 90 % of the jobs ({kept_after_cut} of {jobs} kept, "
+            f"{after_cut['compiled']} compiled), to the launcher's end", whole_s(after_cut), whole_first,
+            first_launch_s, "s", 0.25),
+        *keep_rows(keep_parts, jobs, whole_first, first_launch_s),
+        *keep_rows(huge_parts, huge_jobs, f"whole first launch of {huge_jobs} jobs (the launch whose link failed, to "
+                   "step 5, + the step 5 of the start after it)", huge_first_launch_s),
+        row(f"  start after a whole step 4 and a failed link at {huge_jobs} jobs, to the launcher's end",
+            whole_s(huge_after), "that whole first launch", huge_first_launch_s, "s"),
     ]))
 
 
