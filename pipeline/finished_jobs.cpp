@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
 #include "build_settings.h"
 #include "platform/files.h"
@@ -17,22 +19,44 @@ static std::string digest_of(const std::string& text) {
 // Each text with its terminating zero, so that no two texts run into one another.
 static void add_text(Sha1Stream& stream, const std::string& text) { sha1_add(stream, text.c_str(), text.size() + 1); }
 
+// The digests of many files' texts added up, modulo 2 to the 160th: the same
+// sum in whatever order the file system lists them, with no list of them held.
+struct DigestSum {
+  std::uint32_t words[5] = {};
+};
+
+static void add_digest(DigestSum& sum, const std::string& text) {
+  const std::string hex = digest_of(text);
+  std::uint64_t carry = 0;
+  for (int i = 4; i >= 0; --i) {
+    carry += std::uint64_t(sum.words[i]) + std::strtoul(hex.substr(8 * i, 8).c_str(), nullptr, 16);
+    sum.words[i] = static_cast<std::uint32_t>(carry);
+    carry >>= 32;
+  }
+}
+
+static void add_sum(Sha1Stream& stream, const DigestSum& sum) { sha1_add(stream, sum.words, sizeof sum.words); }
+
 std::string compile_inputs_digest(const Workspace& ws) {
   Sha1Stream inputs = sha1_begin();
   add_text(inputs, kLauncherVersion);
   // The compilers as a compiler cache knows them, by size and write time: the
   // programs that g++.exe and gcc.exe run, and their own headers and libraries.
-  for (const TreeFile& file : list_tree(ws.toolchain_dir + "\\gcc")) {
-    add_text(inputs, file.path + " " + std::to_string(file.size) + " " + std::to_string(file.write_time));
-  }
+  DigestSum compilers;
+  for_each_file_below(ws.toolchain_dir + "\\gcc", [&](const TreeFile& file) {
+    add_digest(compilers, file.path + " " + std::to_string(file.size) + " " + std::to_string(file.write_time));
+  });
+  add_sum(inputs, compilers);
   // By content: step 3 writes the generated sources again on every run, so
   // their times change while their content need not. Any file of these
   // folders can be included by any job, so each counts for all of them.
   for (const std::string& folder : include_folders(ws)) {
     add_text(inputs, folder);
-    for (const TreeFile& file : list_tree(folder)) {
-      add_text(inputs, file.path + " " + std::to_string(file.size) + " " + sha1_file_hex(folder + "\\" + file.path));
-    }
+    DigestSum files;
+    for_each_file_below(folder, [&](const TreeFile& file) {
+      add_digest(files, file.path + " " + std::to_string(file.size) + " " + sha1_file_hex(folder + "\\" + file.path));
+    });
+    add_sum(inputs, files);
   }
   return sha1_end_hex(inputs);
 }

@@ -53,10 +53,17 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
   }
   JobList list = gather_jobs(ws);
   order_jobs(list);
-  const std::string inputs = compile_inputs_digest(ws);
   // Not even a record that the emptying could not delete is read on a forced build.
   const std::string record_text = forced ? "" : read_file_text(finished_jobs_path(ws.obj_dir));
-  const std::vector<bool> kept = kept_jobs(list, commands, inputs, record_text);
+  // Taken before any object is kept; with no record, only once the first
+  // compilers run, which change nothing that it covers.
+  std::string inputs;
+  const auto inputs_digest = [&]() -> const std::string& {
+    if (inputs.empty()) inputs = compile_inputs_digest(ws);
+    return inputs;
+  };
+  const std::vector<bool> kept = record_text.empty() ? std::vector<bool>(list.jobs.size(), false)
+                                                     : kept_jobs(list, commands, inputs_digest(), record_text);
   FILE* record = open_finished_jobs(ws.obj_dir, record_text);
 
   const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
@@ -79,6 +86,20 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
   const auto skip_kept = [&] {
     while (next < total && kept[next]) ++next;
   };
+  // The job that ended last goes into the record once its place is filled
+  // again: the look at its object keeps no compiler from starting.
+  std::size_t to_note = total;
+  bool to_note_succeeded = false;
+  const auto note = [&] {
+    if (to_note == total) return;
+    const CompileJob& job = list.jobs[to_note];
+    if (to_note_succeeded) {
+      note_finished(record, list, job, job_key(compile_command(commands, list, job), inputs_digest()));
+    } else {
+      note_failed(record, list, job);
+    }
+    to_note = total;
+  };
   skip_kept();
   while (!running.empty() || (!failed && next < total)) {
     while (!failed && next < total && running.size() < static_cast<std::size_t>(compilers)) {
@@ -89,14 +110,11 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
       ++next;
       skip_kept();
     }
+    note();
     const std::size_t ended = wait_for_any(running);
-    const CompileJob& job = list.jobs[running_jobs[ended]];
-    if (wait_logged(running[ended]) != 0) {
-      failed = true;
-      note_failed(record, list, job);
-    } else {
-      note_finished(record, list, job, job_key(compile_command(commands, list, job), inputs));
-    }
+    to_note = running_jobs[ended];
+    to_note_succeeded = wait_logged(running[ended]) == 0;
+    if (!to_note_succeeded) failed = true;
     if (running[ended].log_left_behind) kept_logs.push_back(running[ended].log_path);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     running_jobs.erase(running_jobs.begin() + static_cast<std::ptrdiff_t>(ended));
@@ -105,6 +123,7 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
     printf(kCompileCounter, finished, total);
     fflush(stdout);
   }
+  note();
   if (record) fclose(record);
   if (any_to_compile) putchar('\n');
   if (BuildLog) fprintf(BuildLog, kCompiledInLog, finished, total);

@@ -74,33 +74,29 @@ TreeFacts tree_facts(const std::string& dir, unsigned long long cluster_bytes) {
   return facts;
 }
 
-static void add_tree(const std::string& dir, const std::string& below, std::vector<TreeFile>& files) {
+static void visit_tree(const std::string& dir, const std::string& below,
+                       const std::function<void(const TreeFile& file)>& visit) {
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((dir + "\\" + below + "*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
+  TreeFile file;
   do {
     if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
     if (is_folder(entry)) {
-      add_tree(dir, below + entry.cFileName + "\\", files);
+      visit_tree(dir, below + entry.cFileName + "\\", visit);
       continue;
     }
-    TreeFile file;
     file.path = below + entry.cFileName;
     file.size = (static_cast<unsigned long long>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
     file.write_time = (static_cast<unsigned long long>(entry.ftLastWriteTime.dwHighDateTime) << 32) |
                       entry.ftLastWriteTime.dwLowDateTime;
-    files.push_back(std::move(file));
+    visit(file);
   } while (FindNextFileA(search, &entry));
   FindClose(search);
 }
 
-std::vector<TreeFile> list_tree(const std::string& dir) {
-  std::vector<TreeFile> files;
-  add_tree(dir, "", files);
-  // The file system's order is its own (Wine gives the host's); strcmp compares as unsigned char.
-  std::sort(files.begin(), files.end(),
-            [](const TreeFile& a, const TreeFile& b) { return std::strcmp(a.path.c_str(), b.path.c_str()) < 0; });
-  return files;
+void for_each_file_below(const std::string& dir, const std::function<void(const TreeFile& file)>& visit) {
+  visit_tree(dir, "", visit);
 }
 
 void empty_folder(const std::string& dir) {

@@ -43,9 +43,9 @@ struct TreeFile {
   unsigned long long size = 0;
   unsigned long long write_time = 0;
 };
-// Every file below dir, in its folders too, sorted by path in ascending byte
-// order; empty when dir is missing.
-std::vector<TreeFile> list_tree(const std::string& dir);
+// Hands visit every file below dir, in its folders too, in the order the file
+// system gives them; nothing when dir is missing.
+void for_each_file_below(const std::string& dir, const std::function<void(const TreeFile& file)>& visit);
 
 // Hands visit the name of each file (not folder) that matches a wildcard
 // pattern, in the order the file system gives them.

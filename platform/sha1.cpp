@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 Sha1Stream sha1_begin_with(Sha1Blocks blocks) {
   Sha1Stream stream;
@@ -64,13 +64,15 @@ std::string sha1_file_hex(const std::string& path) {
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "";
   // 1 MiB a read: under Wine each read is a call into the server's world, and
-  // fewer, larger ones keep the digest at the speed of the block function.
-  thread_local std::vector<unsigned char> buffer(1 << 20);
+  // fewer, larger ones keep the digest at the speed of the block function. Not
+  // filled with zeros: only the pages that a file's reads reach are ever touched.
+  constexpr DWORD kPiece = 1 << 20;
+  thread_local const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
   Sha1Stream stream = sha1_begin();
   DWORD got = 0;
   bool whole = true;
-  while ((whole = ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr) != 0) && got > 0) {
-    sha1_add(stream, buffer.data(), got);
+  while ((whole = ReadFile(file, buffer.get(), kPiece, &got, nullptr) != 0) && got > 0) {
+    sha1_add(stream, buffer.get(), got);
   }
   CloseHandle(file);
   if (!whole || stream.total_bytes == 0) return "";
