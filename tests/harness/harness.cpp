@@ -256,6 +256,8 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_buttons = take_field(in, "box_buttons");
   run.box_icon = take_field(in, "box_icon");
   in >> key >> run.console_window;
+  in >> key;
+  std::getline(in, run.watch_diagnosis);
 }
 
 LauncherStart start_launcher(const std::string& base, const RunOptions& options) {
@@ -297,7 +299,7 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
                    watcher)) {
     CloseHandle(watcher.hThread);
     start.watcher = watcher.hProcess;
-    WaitForSingleObject(start.ready, 10000);
+    if (WaitForSingleObject(start.ready, 10000) != WAIT_OBJECT_0) fprintf(stderr, "watcher not ready within 10 s\n");
   }
   ResumeThread(launcher.hThread);
   CloseHandle(launcher.hThread);
@@ -323,6 +325,8 @@ LauncherRun finish_launcher(LauncherStart& start) {
     start.watcher = nullptr;
     read_watch(start.watch_path, run);
     DeleteFileA(start.watch_path.c_str());
+    // Under heavy load a run has now and then seen no console: what the watcher's tries did, for the next one.
+    if (!run.console_seen) fprintf(stderr, "watcher (pid %lu): %s\n", start.pid, run.watch_diagnosis.c_str());
   }
   CloseHandle(start.ready);
   start.ready = nullptr;

@@ -63,6 +63,7 @@ struct LauncherRun {
   std::string box_icon;     // the system icon the box shows: "error", "warning", "information",
                             // "question"; empty for none
   unsigned long long console_window = 0;  // the console's window (HWND) as the watcher found it
+  std::string watch_diagnosis;            // how the watcher's tries to attach to the console went
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line

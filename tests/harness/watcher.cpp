@@ -57,10 +57,15 @@ static std::string screen_text(HANDLE out) {
 }
 
 // The console this watcher is attached to: its title and screen.
+static DWORD console_open_error = 0;
+
 static void read_console(Seen& seen) {
   HANDLE out = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return;
+  if (out == INVALID_HANDLE_VALUE) {
+    console_open_error = GetLastError();
+    return;
+  }
   seen.console = true;
   seen.console_window = reinterpret_cast<unsigned long long>(GetConsoleWindow());
   char title[1024] = {};
@@ -73,6 +78,11 @@ static void read_console(Seen& seen) {
 struct ConsoleWatch {
   DWORD pid = 0;
   bool attached = false;
+  // For a run that never saw the console: how the tries went.
+  unsigned tries = 0;
+  DWORD last_error = 0;
+  DWORD attached_after_ms = 0;
+  DWORD started_at = 0;
 };
 static ConsoleWatch console_watch;
 
@@ -80,7 +90,14 @@ static ConsoleWatch console_watch;
 // and reads it whole once the launcher has ended: nothing depends on when a
 // sample happens to be taken. A failed try costs nothing.
 static void try_to_attach() {
-  if (!console_watch.attached) console_watch.attached = AttachConsole(console_watch.pid) != 0;
+  if (console_watch.attached) return;
+  ++console_watch.tries;
+  console_watch.attached = AttachConsole(console_watch.pid) != 0;
+  if (console_watch.attached) {
+    console_watch.attached_after_ms = GetTickCount() - console_watch.started_at;
+  } else {
+    console_watch.last_error = GetLastError();
+  }
 }
 
 // Called for every window created on the desktop. The launcher's console exists
@@ -248,6 +265,7 @@ int main(int argc, char** argv) {
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   console_watch.pid = pid;
+  console_watch.started_at = GetTickCount();
   // Out of context: the events come as messages to this thread, in order, none lost.
   SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, on_window_created, 0, 0, WINEVENT_OUTOFCONTEXT);
   HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("vorn-watcher-" + std::string(argv[1])).c_str());
@@ -296,6 +314,10 @@ int main(int argc, char** argv) {
   put(file, "box_buttons", seen.box_buttons);
   put(file, "box_icon", seen.box_icon);
   fprintf(file, "console_window %llu\n", seen.console_window);
+  fprintf(file, "diagnosis attach tries %u, attached %d after %lu ms, last attach error %lu, CONOUT$ error %lu, "
+                "watched for %lu ms\n",
+          console_watch.tries, console_watch.attached ? 1 : 0, console_watch.attached_after_ms, console_watch.last_error,
+          console_open_error, GetTickCount() - console_watch.started_at);
   fclose(file);
   return 0;
 }
