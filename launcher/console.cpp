@@ -1,6 +1,6 @@
 #include "launcher/console.h"
 
-#include "launcher/messages.h"
+#include "reporting/messages.h"
 #include <windows.h>
 
 #include <cstdio>

@@ -1,12 +1,12 @@
 #include "launcher/folder_checks.h"
 
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/path_limits.h"
 #include "pipeline/workspace.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 void require_buildable_install_folder() {
   const Workspace ws = make_workspace(base_dir);

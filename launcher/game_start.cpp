@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "launcher/error_box.h"
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/process_start.h"
+#include "reporting/error_box.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
 
 std::string game_command_line(const std::string& base, const std::string& game_args) {
   return quote_path(base + "\\vorn.exe") + " " + game_args;

@@ -1,9 +1,9 @@
 #include "launcher/setup_lock.h"
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "platform/files.h"
 #include "platform/window_calls.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 // The locked byte lies far past the data (1 GiB in, which no file reaches),
 // so that a later start can read what the holder tells it while it holds the lock.

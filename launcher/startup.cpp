@@ -8,12 +8,12 @@
 #include "launcher/console.h"
 #include "launcher/folder_checks.h"
 #include "launcher/game_start.h"
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/build_game.h"
 #include "pipeline/stamp.h"
 #include "platform/files.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 bool take_rebuild_option(std::string& args) {
   const std::string::size_type at = args.find(kRebuildOption);

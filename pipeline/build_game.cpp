@@ -4,9 +4,6 @@
 
 #include <vector>
 
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/compile_jobs.h"
 #include "pipeline/disk_room.h"
 #include "pipeline/game_data.h"
@@ -14,10 +11,13 @@
 #include "pipeline/parallel_compile.h"
 #include "pipeline/recompiler.h"
 #include "pipeline/stamp.h"
+#include "pipeline/tool_runner.h"
 #include "pipeline/version_check.h"
 #include "pipeline/workspace.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 std::string path_with_compilers(const std::string& toolchain_dir, const std::string& old_path) {
   return toolchain_dir + "\\gcc\\bin;" + old_path;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 std::vector<std::string> include_folders(const Workspace& ws) {
   return {ws.recomp_dir + "\\runtime",           ws.gen_dir,

@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/compile_jobs.h"
 #include "pipeline/parallel_compile.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 static constexpr unsigned long long kLogAllowance = kMegabyte;
 // Real builds of sample games of a real game's spread of function sizes

@@ -7,15 +7,15 @@
 #include <optional>
 #include <vector>
 
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/disk_room.h"
 #include "pipeline/extraction_marker.h"
 #include "pipeline/path_limits.h"
 #include "pipeline/stamp.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 // Deflate's best ratio is 1032:1; the allowance covers block and stream overhead.
 static constexpr mz_uint64 kMaxDeflateRatio = 1032;

@@ -1,12 +1,12 @@
 #include "pipeline/link_and_stamp.h"
 
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/response_file.h"
 #include "pipeline/stamp.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 std::string windres_command(const Workspace& ws) {
   // Relative paths: every child runs in base_dir.

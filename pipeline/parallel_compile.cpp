@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/finished_jobs.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 int compilers_for(unsigned long active_processors) {
   if (active_processors < 1) return 1;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/compile_jobs.h"
 #include "pipeline/gcc_prefixes.h"
 #include "platform/files.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 // The longest names the build gives its own files.
 static const char* const kLongestOwnFiles[] = {

@@ -1,9 +1,9 @@
 #include "pipeline/recompiler.h"
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 static std::string python_script(const Workspace& ws, const std::string& script) {
   return quote_path(ws.toolchain_dir + "\\python\\python.exe") + " -I " +

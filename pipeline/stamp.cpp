@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "build_settings.h"
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "platform/files.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 std::string stamp_path(const Workspace& ws) { return ws.build_dir + "\\stamp.txt"; }
 

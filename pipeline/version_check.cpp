@@ -1,9 +1,9 @@
 #include "pipeline/version_check.h"
 
 #include "build_settings.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "platform/sha1.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 void check_game_version(const Workspace& ws) {
   report(kStep2Header);

@@ -1,6 +1,40 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
+#include <string>
+
+// A child's process handle, owned: closed when the record goes, so it moves
+// and is never copied.
+struct ProcessHandle {
+  void* handle = nullptr;  // null for no process
+
+  ProcessHandle() = default;
+  explicit ProcessHandle(void* process) : handle(process) {}
+  ProcessHandle(ProcessHandle&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
+  ProcessHandle& operator=(ProcessHandle&& other) noexcept;
+  ProcessHandle(const ProcessHandle&) = delete;
+  ProcessHandle& operator=(const ProcessHandle&) = delete;
+  ~ProcessHandle() { close(); }
+
+  // Closes the handle now; the record then holds none.
+  void close();
+};
+
+// The path between double quotes; nothing inside is escaped.
+std::string quote_path(const std::string& path);
+
+// The longest command line that Windows starts: 32,767 UTF-16 characters with
+// the terminating null. Under Wine a longer one is refused too, up to 65,535;
+// past that its length wraps and the child gets a line cut short.
+inline constexpr std::size_t kLongestCommandLine = 32766;
+
+// The length of a UTF-8 text in UTF-16 characters, as CreateProcessA passes it on.
+std::size_t utf16_length(const std::string& text);
+
+// Whether a command line is short enough for Windows to start it.
+bool fits_one_command_line(const std::string& command_line);
+
 // A function with CreateProcessA's parameters, so that a test can stand in for it.
 using StartFunction = BOOL(WINAPI*)(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID,
                                     LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION);

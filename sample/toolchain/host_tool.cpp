@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "sample/toolchain/gcc_response_files.h"
+#include "sample/toolchain/host_command.h"
 #include "sample/toolchain/response_file_reader.h"
-#include "sample/toolchain/tool_paths.h"
 
 extern "C" char* CDECL wine_get_unix_file_name(LPCWSTR dos);
 extern char** environ;

@@ -46,8 +46,8 @@
 
 #include "platform/files.h"
 #include "sample/toolchain/gcc_response_files.h"
+#include "sample/toolchain/host_command.h"
 #include "sample/toolchain/response_file_reader.h"
-#include "sample/toolchain/tool_paths.h"
 #include "tests/harness/harness_text.h"
 
 

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "launcher/install_folder.h"
 #include "launcher/startup.h"
+#include "reporting/install_folder.h"
 
 static DWORD WINAPI cut_at_every_size(HMODULE, LPSTR path, DWORD size) {
   std::memset(path, 'x', size - 1);

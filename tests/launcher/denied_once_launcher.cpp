@@ -10,9 +10,9 @@
 #include <string>
 
 #include "launcher/game_start.h"
-#include "launcher/install_folder.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/install_folder.h"
 
 static int calls = 0;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "launcher/game_start.h"
-#include "launcher/install_folder.h"
+#include "reporting/install_folder.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "launcher/setup_lock.h"
 #include "pipeline/parallel_compile.h"
 #include "platform/files.h"
 #include "platform/window_calls.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/host_shell.h"
 #include "tests/harness/power_loss.h"

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "launcher/messages.h"
 #include "platform/files.h"
+#include "reporting/messages.h"
 #include "tests/harness/harness.h"
 #include "tests/launcher/launcher_checks.h"
 

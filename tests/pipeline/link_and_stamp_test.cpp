@@ -10,10 +10,10 @@
 #include <regex>
 
 #include "build_settings.h"
-#include "launcher/install_folder.h"
 #include "pipeline/response_file.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/install_folder.h"
 #include "sample/toolchain/gcc_response_files.h"
 #include "tests/harness/harness.h"
 #include "tests/pipeline/pipeline_checks.h"
@@ -37,25 +37,6 @@ TEST(LinkCommand, ResourceObjectFirstThenTheJobObjectsInListOrder) {
                 "utf8_res.o\" \"" + obj + "b.o\" \"" + obj + "a.o\" \"" + obj + "c.o\" -L\"" + kBase +
                 "\\recomp\\sdl2\\lib\" -lmingw32 -lSDL2main -l:libSDL2.dll.a -lopengl32 -lpsapi -static -mwindows "
                 "-Wl,--stack,16777216");
-}
-
-// What CreateProcessA hands on is UTF-16: a letter of two or three UTF-8 bytes
-// is one character, one of four bytes two.
-TEST(CommandLineLength, CountsUtf16Characters) {
-  EXPECT_EQ(utf16_length(""), 0u);
-  EXPECT_EQ(utf16_length("g++ -o a"), 8u);
-  EXPECT_EQ(utf16_length("\xC3\xBC"), 1u);
-  EXPECT_EQ(utf16_length("\xE2\x82\xAC"), 1u);
-  EXPECT_EQ(utf16_length("\xF0\x9F\x98\x80"), 2u);
-  EXPECT_EQ(utf16_length("R\xC3\xBC" "ckwall \xE2\x82\xAC\xF0\x9F\x98\x80"), 12u);
-}
-
-TEST(CommandLineLength, FitsUpTo32766Characters) {
-  EXPECT_TRUE(fits_one_command_line(std::string(32766, 'x')));
-  EXPECT_FALSE(fits_one_command_line(std::string(32767, 'x')));
-  // 32,767 bytes, but 32,766 characters.
-  EXPECT_TRUE(fits_one_command_line(std::string(32764, 'x') + "\xC3\xBC"));
-  EXPECT_FALSE(fits_one_command_line(std::string(32765, 'x') + "\xF0\x9F\x98\x80"));
 }
 
 TEST(ResponseFileText, OneArgumentALineWithBlanksQuotesAndBackslashesEscaped) {

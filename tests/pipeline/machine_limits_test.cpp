@@ -8,12 +8,12 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/disk_room.h"
 #include "pipeline/path_limits.h"
 #include "platform/disk_space.h"
 #include "platform/files.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/host_shell.h"
 #include "tests/harness/ipa_writer.h"

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "launcher/console.h"
-#include "launcher/install_folder.h"
-#include "launcher/report.h"
 #include "pipeline/link_and_stamp.h"
 #include "platform/files.h"
+#include "reporting/install_folder.h"
+#include "reporting/report.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   base_dir = find_base_dir();

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "pipeline/parallel_compile.h"
-#include "platform/process.h"
+#include "pipeline/tool_runner.h"
 
 int compilers_here() { return compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS)); }
 

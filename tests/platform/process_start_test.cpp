@@ -82,3 +82,27 @@ TEST(StartRetry, AnyOtherFailureReturnsAfterOneAttemptWithoutAPause) {
     EXPECT_LT(result.after_ms, kStartRetryPauseMs) << "paused after a failure that is not tried again";
   }
 }
+
+TEST(QuotePath, PutsThePathBetweenDoubleQuotes) {
+  EXPECT_EQ(quote_path("C:\\Program Files\\Vorn Ruckwall\\vorn.exe"), "\"C:\\Program Files\\Vorn Ruckwall\\vorn.exe\"");
+  EXPECT_EQ(quote_path(""), "\"\"");
+}
+
+// What CreateProcessA hands on is UTF-16: a letter of two or three UTF-8 bytes
+// is one character, one of four bytes two.
+TEST(CommandLineLength, CountsUtf16Characters) {
+  EXPECT_EQ(utf16_length(""), 0u);
+  EXPECT_EQ(utf16_length("g++ -o a"), 8u);
+  EXPECT_EQ(utf16_length("\xC3\xBC"), 1u);
+  EXPECT_EQ(utf16_length("\xE2\x82\xAC"), 1u);
+  EXPECT_EQ(utf16_length("\xF0\x9F\x98\x80"), 2u);
+  EXPECT_EQ(utf16_length("R\xC3\xBC" "ckwall \xE2\x82\xAC\xF0\x9F\x98\x80"), 12u);
+}
+
+TEST(CommandLineLength, FitsUpTo32766Characters) {
+  EXPECT_TRUE(fits_one_command_line(std::string(32766, 'x')));
+  EXPECT_FALSE(fits_one_command_line(std::string(32767, 'x')));
+  // 32,767 bytes, but 32,766 characters.
+  EXPECT_TRUE(fits_one_command_line(std::string(32764, 'x') + "\xC3\xBC"));
+  EXPECT_FALSE(fits_one_command_line(std::string(32765, 'x') + "\xF0\x9F\x98\x80"));
+}

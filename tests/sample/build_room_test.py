@@ -23,7 +23,7 @@ import zipfile
 
 MIB = 1 << 20
 POLL_S = 0.001
-# The text of kNoRoom in launcher/messages.h, for the build's room.
+# The text of kNoRoom in reporting/messages.h, for the build's room.
 NO_ROOM = re.compile(r"There is not enough room on the drive .* for the build: (\d+) MB are needed and (\d+) MB are free\.")
 
 

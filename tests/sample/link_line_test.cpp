@@ -7,8 +7,8 @@
 
 #include <regex>
 
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/harness_text.h"
 #include "tests/pipeline/pipeline_checks.h"

@@ -11,13 +11,13 @@
 #include <sstream>
 
 #include "build_settings.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
 #include "pipeline/path_limits.h"
 #include "platform/files.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 #include "tests/harness/harness.h"
-#include "tests/harness/host_shell.h"
 #include "tests/harness/harness_text.h"
+#include "tests/harness/host_shell.h"
 #include "tests/harness/power_loss.h"
 #include "tests/sample/sample_game.h"
 #include "tests/sample/sample_install.h"

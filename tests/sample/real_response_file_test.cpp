@@ -6,11 +6,11 @@
 #include <windows.h>
 
 
-#include "launcher/install_folder.h"
-#include "launcher/report.h"
 #include "pipeline/response_file.h"
+#include "pipeline/tool_runner.h"
 #include "platform/files.h"
-#include "platform/process.h"
+#include "reporting/install_folder.h"
+#include "reporting/report.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/harness_text.h"
 #include "tests/sample/sample_install.h"

@@ -11,7 +11,7 @@ import unittest
 
 kProject = pathlib.Path(__file__).resolve().parents[2]
 kScript = kProject / "scripts" / "check-messages"
-kNames = "launcher/messages.h"
+kNames = "reporting/messages.h"
 kPage = "docs/messages.md"
 
 # Texts shown by name, and literals that are no shown text: a digest, a device

@@ -1,15 +1,15 @@
 // The child process runner in-process, with the stand-in tool as the child:
 // base_dir is a fresh folder holding the tool (as g++.exe) and its script, and
 // BuildLog is a text-mode file there, as the launcher opens it.
-#include "platform/process.h"
+#include "pipeline/tool_runner.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "launcher/install_folder.h"
-#include "launcher/report.h"
 #include "platform/files.h"
 #include "platform/tools_job.h"
+#include "reporting/install_folder.h"
+#include "reporting/report.h"
 #include "tests/harness/harness.h"
 
 class Runner : public testing::Test {
@@ -335,11 +335,6 @@ TEST_F(Runner, ChildForWhichNoLogCanBeCreatedIsNotStarted) {
   EXPECT_EQ(build_log_bytes(), "> " + command("unlogged") + "\r\n" + lines);
 }
 
-TEST(QuotePath, PutsThePathBetweenDoubleQuotes) {
-  EXPECT_EQ(quote_path("C:\\Program Files\\Vorn Ruckwall\\vorn.exe"), "\"C:\\Program Files\\Vorn Ruckwall\\vorn.exe\"");
-  EXPECT_EQ(quote_path(""), "\"\"");
-}
-
 TEST(OtherLogPath, PutsTheNumberBeforeTheExtensionOfTheFileName) {
   const struct {
     const char* path;
@@ -358,33 +353,3 @@ TEST(OtherLogPath, PutsTheNumberBeforeTheExtensionOfTheFileName) {
   for (const auto& c : cases) EXPECT_EQ(other_log_path(c.path, c.n), c.other) << c.path << " " << c.n;
 }
 
-// How a tool is created to start in the tools' job, by what the launcher's own
-// join and its own job allow.
-struct CreationCase {
-  const char* name;
-  bool joined;
-  DWORD own_job_limits;
-  DWORD flags;
-  bool put_in;
-};
-
-class ToolCreationFor : public testing::TestWithParam<CreationCase> {};
-
-TEST_P(ToolCreationFor, AddsOnlyWhatTheJoinDidNotDo) {
-  const CreationCase& c = GetParam();
-  const ToolCreation creation = tool_creation_for(c.joined, c.own_job_limits);
-  EXPECT_EQ(creation.flags, c.flags);
-  EXPECT_EQ(creation.put_in, c.put_in);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Job, ToolCreationFor,
-    testing::Values(
-        CreationCase{"Joined", true, 0, 0, false},
-        CreationCase{"JoinedInsideAJobThatAllowsBreakaway", true, JOB_OBJECT_LIMIT_BREAKAWAY_OK, 0, false},
-        CreationCase{"RefusedInAJobThatAllowsBreakaway", false, JOB_OBJECT_LIMIT_BREAKAWAY_OK,
-                     CREATE_BREAKAWAY_FROM_JOB | CREATE_SUSPENDED, true},
-        CreationCase{"RefusedInAJobThatLetsChildrenOutSilently", false, JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK,
-                     CREATE_SUSPENDED, true},
-        CreationCase{"RefusedInAJobThatAllowsNoBreakaway", false, JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE, 0, false}),
-    [](const testing::TestParamInfo<CreationCase>& info) { return std::string(info.param.name); });

@@ -1,9 +1,9 @@
-#include "launcher/error_box.h"
+#include "reporting/error_box.h"
 
 #include <windows.h>
 
-#include "launcher/messages.h"
 #include "platform/user32.h"
+#include "reporting/messages.h"
 
 void show_error_box(const std::string& text) {
   const auto message_box = user32_function<int(WINAPI*)(HWND, LPCSTR, LPCSTR, UINT)>("MessageBoxA");

@@ -1,23 +1,7 @@
 #pragma once
-#include <cstddef>
 #include <string>
 
-// A child's process handle, owned: closed when the record goes, so it moves
-// and is never copied.
-struct ProcessHandle {
-  void* handle = nullptr;  // null for no process
-
-  ProcessHandle() = default;
-  explicit ProcessHandle(void* process) : handle(process) {}
-  ProcessHandle(ProcessHandle&& other) noexcept : handle(other.handle) { other.handle = nullptr; }
-  ProcessHandle& operator=(ProcessHandle&& other) noexcept;
-  ProcessHandle(const ProcessHandle&) = delete;
-  ProcessHandle& operator=(const ProcessHandle&) = delete;
-  ~ProcessHandle() { close(); }
-
-  // Closes the handle now; the record then holds none.
-  void close();
-};
+#include "platform/process_start.h"
 
 // A started child process.
 struct LoggedProcess {
@@ -28,20 +12,6 @@ struct LoggedProcess {
   bool log_left_behind = false;  // set by wait_logged when its one delete of the log failed
 };
 
-// The path between double quotes; nothing inside is escaped.
-std::string quote_path(const std::string& path);
-
-// The longest command line that Windows starts: 32,767 UTF-16 characters with
-// the terminating null. Under Wine a longer one is refused too, up to 65,535;
-// past that its length wraps and the child gets a line cut short.
-inline constexpr std::size_t kLongestCommandLine = 32766;
-
-// The length of a UTF-8 text in UTF-16 characters, as CreateProcessA passes it on.
-std::size_t utf16_length(const std::string& text);
-
-// Whether a command line is short enough for Windows to start it.
-bool fits_one_command_line(const std::string& command_line);
-
 // Starts a child with both output streams in a fresh log file, base_dir as its
 // current folder and no window; returns at once, and echoes the command to BuildLog.
 // A command line that does not fit one Windows command line is not started.
@@ -51,14 +21,10 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
                          const std::string& label);
 
 // Waits for the child, copies its output into BuildLog, deletes the log file (one
-// try: a log still held stays, and log_left_behind says so) and reports a failure; the
+// try: a log still held stays, log_left_behind says so, and the fatal exit
+// tries it again) and reports a failure; the
 // exit code (1 at once for a child that never started).
 int wait_logged(LoggedProcess& child);
-
-// Deletes every log that wait_logged left behind in this run and that is still
-// there, each retried while held, all within one kHeldFileWaitMs: what a
-// tool's leftover held has mostly let go by the time a player has read a box.
-void delete_logs_left_behind();
 
 // base_dir + "\build\step.log", the log of every step that run_step runs.
 std::string step_log_path();

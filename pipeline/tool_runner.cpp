@@ -1,46 +1,16 @@
-#include "platform/process.h"
+#include "pipeline/tool_runner.h"
 
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
 
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "launcher/report.h"
-#include "platform/tools_job.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
-
-ProcessHandle& ProcessHandle::operator=(ProcessHandle&& other) noexcept {
-  if (this != &other) {
-    close();
-    handle = other.handle;
-    other.handle = nullptr;
-  }
-  return *this;
-}
-
-void ProcessHandle::close() {
-  if (handle) CloseHandle(handle);
-  handle = nullptr;
-}
-
-std::string quote_path(const std::string& path) { return "\"" + path + "\""; }
-
-std::size_t utf16_length(const std::string& text) {
-  std::size_t length = 0;
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    // A lead byte or an ASCII byte begins a character; a four-byte one becomes a surrogate pair.
-    if ((byte & 0xC0) != 0x80) length += byte >= 0xF0 ? 2 : 1;
-  }
-  return length;
-}
-
-bool fits_one_command_line(const std::string& command_line) {
-  return utf16_length(command_line) <= kLongestCommandLine;
-}
+#include "platform/tools_job.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 std::string child_output_for_log(const std::string& output) {
   // One pass: a compiler's output can be tens of megabytes of CR LF lines.
@@ -165,14 +135,6 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   return child;
 }
 
-// Every log whose one delete in wait_logged failed, in this run.
-static std::vector<std::string>& logs_left_behind() {
-  static std::vector<std::string> logs;
-  return logs;
-}
-
-void delete_logs_left_behind() { delete_when_free(logs_left_behind()); }
-
 int wait_logged(LoggedProcess& child) {
   if (!child.process.handle) return 1;
   WaitForSingleObject(child.process.handle, INFINITE);
@@ -186,7 +148,7 @@ int wait_logged(LoggedProcess& child) {
     fflush(BuildLog);
   }
   child.log_left_behind = !DeleteFileA(child.log_path.c_str());
-  if (child.log_left_behind) logs_left_behind().push_back(child.log_path);
+  if (child.log_left_behind) delete_at_fatal_exit(child.log_path);
 
   // Exit codes with the top bit set (crashes) read as negative: failures too.
   const int code = static_cast<int>(exit_code);

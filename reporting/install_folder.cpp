@@ -1,9 +1,9 @@
-#include "launcher/install_folder.h"
+#include "reporting/install_folder.h"
 
 #include <algorithm>
 
-#include "launcher/messages.h"
-#include "launcher/report.h"
+#include "reporting/messages.h"
+#include "reporting/report.h"
 
 std::string base_dir;
 

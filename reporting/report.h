@@ -18,6 +18,11 @@ std::string formatted(const char* format, ...) __attribute__((format(gnu_printf,
 // box that names the build log (the message alone when no log is open) and ends the process with exit code 1.
 [[noreturn]] void fail_with_details(const char* format, ...) __attribute__((format(gnu_printf, 1, 2)));
 
+// A file of the run's own that something still held when the run was done with
+// it: the fatal exit deletes it if it is still there, once the player has closed
+// the box, by which time what held it has mostly let go.
+void delete_at_fatal_exit(const std::string& path);
+
 // Full path of the build log, as the failure box names it.
 std::string build_log_path();
 

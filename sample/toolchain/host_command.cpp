@@ -1,4 +1,4 @@
-#include "sample/toolchain/tool_paths.h"
+#include "sample/toolchain/host_command.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "sample/toolchain/tool_paths.h"
+#include "sample/toolchain/host_command.h"
 
 namespace {
 

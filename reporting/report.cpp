@@ -1,12 +1,13 @@
-#include "launcher/report.h"
+#include "reporting/report.h"
 
 #include <cstdarg>
 #include <cstdlib>
+#include <vector>
 
-#include "launcher/error_box.h"
-#include "launcher/install_folder.h"
-#include "launcher/messages.h"
-#include "platform/process.h"
+#include "platform/files.h"
+#include "reporting/error_box.h"
+#include "reporting/install_folder.h"
+#include "reporting/messages.h"
 
 FILE* BuildLog = nullptr;
 
@@ -42,6 +43,14 @@ void report(const char* format, ...) {
   }
 }
 
+// Every file handed to delete_at_fatal_exit in this run.
+static std::vector<std::string>& files_left_behind() {
+  static std::vector<std::string> files;
+  return files;
+}
+
+void delete_at_fatal_exit(const std::string& path) { files_left_behind().push_back(path); }
+
 std::string build_log_path() { return base_dir + "\\build\\build_log.txt"; }
 
 std::string failure_box_text(const std::string& message) {
@@ -57,9 +66,8 @@ void fail_with_details(const char* format, ...) {
   // The console stays open behind the box, with the error on screen.
   // A box never names a log that could not be opened: there is none to read.
   show_error_box(BuildLog ? failure_box_text(message) : message);
-  // A log held past the waits is the launcher's own all the same, and is
-  // tried once more when the player has closed the box.
-  delete_logs_left_behind();
+  // A log held past the waits is the launcher's own all the same.
+  delete_when_free(files_left_behind());
   // The normal exit flushes and closes every stream, BuildLog among them.
   std::exit(1);
 }
