@@ -11,9 +11,11 @@
 #include "pipeline/parallel_compile.h"
 #include "pipeline/recompiler.h"
 #include "pipeline/stamp.h"
+#include "pipeline/tool_environment.h"
 #include "pipeline/tool_runner.h"
 #include "pipeline/version_check.h"
 #include "pipeline/workspace.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "reporting/install_folder.h"
 #include "reporting/messages.h"
@@ -39,6 +41,9 @@ void build_game(bool forced) {
   const Workspace ws = make_workspace(base_dir);
   const std::uint32_t start_tick = GetTickCount();
   put_compilers_on_path(ws);
+  // Once for the whole build: the tools see the launcher's environment, with the
+  // compilers on PATH, less GCC's variables; the game later gets all of it.
+  use_tool_environment(environment_block(without_compiler_variables(environment_entries())));
 
   const GameData game_data = acquire_game_data(ws);
   check_game_version(ws);

@@ -27,7 +27,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   const std::string record = std::string("cmdline=") + GetCommandLineA() + "\ncwd=" + cwd +
                              "\npath_set=" + (path_set ? "1" : "0") + "\nPATH=" + path_value +
-                             "\nin_job=" + (in_job ? "1" : "0") + "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
+                             "\nenvironment=" + harness_environment_text() + "\nin_job=" + (in_job ? "1" : "0") + "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
   HANDLE starts = CreateFileA((folder + "\\game-starts.txt").c_str(), FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const std::string line = std::string(GetCommandLineA()) + "\n";
