@@ -5,7 +5,7 @@
 
 // The variables by which GCC and binutils take folders, files or settings from
 // outside their command lines (docs/windows.md names each with its manual page):
-// GCC's own, then those of ld, which windres shares.
+// GCC's own, then those of ld.
 inline constexpr const wchar_t* kCompilerVariables[] = {
     L"LANG", L"LC_CTYPE", L"LC_MESSAGES", L"LC_ALL", L"TMPDIR", L"GCC_COMPARE_DEBUG", L"GCC_EXEC_PREFIX",
     L"COMPILER_PATH", L"LIBRARY_PATH", L"CPATH", L"C_INCLUDE_PATH", L"CPLUS_INCLUDE_PATH", L"OBJC_INCLUDE_PATH",
