@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "pipeline/compile_jobs.h"
 #include "pipeline/disk_room.h"
 #include "pipeline/game_data.h"
@@ -32,9 +30,7 @@ unsigned long elapsed_seconds(std::uint32_t start_tick, std::uint32_t end_tick) 
 // Every child, and after the build the game, finds the compilers first;
 // windres needs this to run gcc.exe as its preprocessor.
 static void put_compilers_on_path(const Workspace& ws) {
-  std::vector<char> old_path(32768, '\0');
-  GetEnvironmentVariableA("PATH", old_path.data(), static_cast<DWORD>(old_path.size()));
-  SetEnvironmentVariableA("PATH", path_with_compilers(ws.toolchain_dir, old_path.data()).c_str());
+  set_variable("PATH", path_with_compilers(ws.toolchain_dir, variable_value("PATH")));
 }
 
 void build_game(bool forced) {

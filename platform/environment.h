@@ -20,3 +20,10 @@ bool same_variable_name(const std::wstring& a, const std::wstring& b);
 // The block that CreateProcess takes with CREATE_UNICODE_ENVIRONMENT: each entry
 // with its null, then one more null. Empty for no entries.
 std::wstring environment_block(const std::vector<std::wstring>& entries);
+
+// A variable's value in UTF-8, read in UTF-16; empty when it is not set.
+std::string variable_value(const std::string& name);
+
+// Sets a variable of the process to a UTF-8 value, through UTF-16; the result
+// is not examined.
+void set_variable(const std::string& name, const std::string& value);

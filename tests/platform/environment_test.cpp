@@ -43,3 +43,16 @@ TEST(EnvironmentBlock, EndsEachEntryAndTheBlockWithANull) {
   EXPECT_EQ(block, std::wstring(L"A=1\0=C:=C:\\x\0B=\0\0", 17));
   EXPECT_EQ(environment_block({}), L"");
 }
+
+TEST(VariableValue, IsReadWholeInUtf8HoweverLongAndEmptyWhenNotSet) {
+  // Up to near the most a variable may hold: 32,767 UTF-16 characters with the null.
+  for (const std::size_t repeat : {1u, 200u, 2978u}) {
+    std::string value;
+    for (std::size_t i = 0; i < repeat; ++i) value += "J\xC3\xBCrgen \xCE\xA9\xE4\xB8\xAD;";
+    set_variable("VORN_TEST_VALUE", value);
+    EXPECT_EQ(variable_value("VORN_TEST_VALUE"), value) << repeat;
+    EXPECT_EQ(variable_value("vorn_test_value"), value) << "in any case";
+  }
+  SetEnvironmentVariableW(L"VORN_TEST_VALUE", nullptr);
+  EXPECT_EQ(variable_value("VORN_TEST_VALUE"), "");
+}
