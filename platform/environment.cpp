@@ -47,9 +47,10 @@ std::string variable_value(const std::string& name) {
     length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
   }
   if (length == 0 || length >= value.size()) return "";
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+  const int size = static_cast<int>(length);
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, value.data(), size, nullptr, 0, nullptr, nullptr);
   std::string text(bytes > 0 ? static_cast<std::size_t>(bytes) : 0, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(length), text.data(), bytes, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, value.data(), size, text.data(), bytes, nullptr, nullptr);
   return text;
 }
 

@@ -88,8 +88,8 @@ TEST(RealFirstLaunch, GccsVariablesOfThePlayersMachineDoNotReachTheBuildAndTheGa
                              "stddef.h", "cstring", "string.h"}) {
     write_bytes(other + "\\include\\" + header, "#error a header of another GCC\n");
   }
-  for (const char* library : {"libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libkernel32.a", "libuser32.a",
-                              "libgcc.a", "libgcc_eh.a", "libstdc++.a", "libopengl32.a", "libpsapi.a", "libmoldname.a"}) {
+  for (const char* library : {"libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libkernel32.a", "libuser32.a", "libgcc.a",
+                              "libgcc_eh.a", "libstdc++.a", "libopengl32.a", "libpsapi.a", "libmoldname.a"}) {
     write_bytes(other + "\\lib\\" + library, "a library of another GCC\n");
   }
   make_dirs(other + "\\empty");
