@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "pipeline/compile_jobs.h"
 #include "pipeline/disk_room.h"
 #include "pipeline/game_data.h"
@@ -11,9 +9,11 @@
 #include "pipeline/parallel_compile.h"
 #include "pipeline/recompiler.h"
 #include "pipeline/stamp.h"
+#include "pipeline/tool_environment.h"
 #include "pipeline/tool_runner.h"
 #include "pipeline/version_check.h"
 #include "pipeline/workspace.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "reporting/install_folder.h"
 #include "reporting/messages.h"
@@ -30,15 +30,16 @@ unsigned long elapsed_seconds(std::uint32_t start_tick, std::uint32_t end_tick) 
 // Every child, and after the build the game, finds the compilers first;
 // windres needs this to run gcc.exe as its preprocessor.
 static void put_compilers_on_path(const Workspace& ws) {
-  std::vector<char> old_path(32768, '\0');
-  GetEnvironmentVariableA("PATH", old_path.data(), static_cast<DWORD>(old_path.size()));
-  SetEnvironmentVariableA("PATH", path_with_compilers(ws.toolchain_dir, old_path.data()).c_str());
+  set_variable("PATH", path_with_compilers(ws.toolchain_dir, variable_value("PATH")));
 }
 
 void build_game(bool forced) {
   const Workspace ws = make_workspace(base_dir);
   const std::uint32_t start_tick = GetTickCount();
   put_compilers_on_path(ws);
+  // Once for the whole build: the tools see the launcher's environment, with the
+  // compilers on PATH, less GCC's variables; the game later gets all of it.
+  use_tool_environment(environment_block(without_compiler_variables(environment_entries())));
 
   const GameData game_data = acquire_game_data(ws);
   check_game_version(ws);

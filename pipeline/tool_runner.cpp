@@ -81,6 +81,14 @@ static ChildLogFile create_log_file(const std::string& path) {
   return ChildLogFile{INVALID_HANDLE_VALUE, path};
 }
 
+// The block every tool gets, set once a build; empty before (the launcher's own).
+static std::wstring& tool_environment() {
+  static std::wstring block;
+  return block;
+}
+
+void use_tool_environment(const std::wstring& block) { tool_environment() = block; }
+
 LoggedProcess run_logged(const std::string& command_line, const std::string& log_path,
                          const std::string& label) {
   const ChildLogFile log = create_log_file(log_path);
@@ -117,11 +125,15 @@ LoggedProcess run_logged(const std::string& command_line, const std::string& log
   }
 
   const ToolCreation creation = tool_creation();
+  const std::wstring& environment = tool_environment();
+  // UTF-16 as read: a narrow block would pass every value through the code page.
+  const DWORD unicode = environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT;
   PROCESS_INFORMATION info = {};
   // Checked here, not left to CreateProcessA: Wine would start a line past 65,535 cut short.
   const BOOL started = fits_one_command_line(command_line) &&
-                       create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | creation.flags, nullptr,
-                                      base_dir.c_str(), startup, info);
+                       create_process(buffer.data(), TRUE, CREATE_NO_WINDOW | creation.flags | unicode,
+                                      environment.empty() ? nullptr : environment.c_str(), base_dir.c_str(),
+                                      startup, info);
   // The child holds its own copy; closing ours keeps later children from inheriting it.
   CloseHandle(log.handle);
 

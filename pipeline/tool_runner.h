@@ -12,6 +12,10 @@ struct LoggedProcess {
   bool log_left_behind = false;  // set by wait_logged when its one delete of the log failed
 };
 
+// The environment block (environment_block) that every child started from now
+// on gets; until it is set they get the launcher's own.
+void use_tool_environment(const std::wstring& block);
+
 // Starts a child with both output streams in a fresh log file, base_dir as its
 // current folder and no window; returns at once, and echoes the command to BuildLog.
 // A command line that does not fit one Windows command line is not started.

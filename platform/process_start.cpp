@@ -30,10 +30,10 @@ bool fits_one_command_line(const std::string& command_line) {
   return utf16_length(command_line) <= kLongestCommandLine;
 }
 
-BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const char* environment,
+BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const void* environment,
                     const char* current_dir, STARTUPINFOA& startup, PROCESS_INFORMATION& info, StartFunction start) {
   for (int attempt = 1;; ++attempt) {
-    if (start(nullptr, command_line, nullptr, nullptr, inherit_handles, flags, const_cast<char*>(environment),
+    if (start(nullptr, command_line, nullptr, nullptr, inherit_handles, flags, const_cast<void*>(environment),
               current_dir, &startup, &info)) {
       return TRUE;
     }

@@ -48,7 +48,9 @@ inline constexpr DWORD kStartRetryPauseMs = 20;
 // (ERROR_INTERNAL_ERROR: under Wine its loader now and then cannot map the shared
 // user data page at its fixed address, which address-space randomisation left to
 // the loader's heap), it tries again up to kStartAttempts in all, kStartRetryPauseMs
-// apart; every other failure returns at once.
-BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const char* environment,
+// apart; every other failure returns at once. environment is a block of narrow
+// entries, or of UTF-16 ones with CREATE_UNICODE_ENVIRONMENT in flags; null for
+// the caller's own.
+BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const void* environment,
                     const char* current_dir, STARTUPINFOA& startup, PROCESS_INFORMATION& info,
                     StartFunction start = CreateProcessA);

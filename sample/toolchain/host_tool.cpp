@@ -4,8 +4,10 @@
 // console tool, it runs the real host program it stands in for (python3 or a
 // MinGW-w64 cross tool) with the Windows paths of its arguments turned into
 // host paths (a GCC tool's "@file" arguments read first, as the Windows g++
-// reads them, since the host tool would read them by other rules), copies that program's output to its own standard output and
-// error, and ends with its exit code.
+// reads them, since the host tool would read them by other rules) and GCC's
+// variables taken from the Windows environment, as a Windows GCC takes them,
+// copies that program's output to its own standard output and error, and ends
+// with its exit code.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,6 +24,7 @@
 
 #include "sample/toolchain/gcc_response_files.h"
 #include "sample/toolchain/host_command.h"
+#include "sample/toolchain/host_environment.h"
 #include "sample/toolchain/response_file_reader.h"
 
 extern "C" char* CDECL wine_get_unix_file_name(LPCWSTR dos);
@@ -69,6 +72,15 @@ std::string windows_variable(const wchar_t* name) {
   std::vector<wchar_t> value(32768, L'\0');
   GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
   return utf8(value.data());
+}
+
+// The Windows environment's entries, in UTF-8.
+std::vector<std::string> windows_entries() {
+  std::vector<std::string> entries;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; entry && *entry; entry += lstrlenW(entry) + 1) entries.push_back(utf8(entry));
+  if (strings) FreeEnvironmentStringsW(strings);
+  return entries;
 }
 
 void write_all(HANDLE handle, const char* data, std::size_t size) {
@@ -132,7 +144,18 @@ int main() {
   }
 
   std::vector<std::string> host = host_arguments(args, windows_variable(L"PATH"), drive_to_host, file_exists);
+  const std::vector<std::string> windows = windows_entries();
+  if (name == "g++.exe" || name == "gcc.exe") {
+    const std::vector<std::string> folders = library_path_options(windows, drive_to_host);
+    host.insert(host.end(), folders.begin(), folders.end());
+  }
   host.insert(host.begin(), program);
+  std::vector<std::string> unix_entries;
+  for (char** entry = environ; *entry; ++entry) unix_entries.emplace_back(*entry);
+  std::vector<std::string> host_entries = host_environment(unix_entries, windows, drive_to_host);
+  std::vector<char*> envp;
+  for (std::string& entry : host_entries) envp.push_back(entry.data());
+  envp.push_back(nullptr);
   std::vector<char*> argv;
   for (std::string& arg : host) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -153,7 +176,7 @@ int main() {
   posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
   posix_spawn_file_actions_addchdir_np(&actions, host_cwd.c_str());
   pid_t child = 0;
-  const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out_pipe[1]);
   close(err_pipe[1]);

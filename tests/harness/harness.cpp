@@ -260,6 +260,22 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   std::getline(in, run.watch_diagnosis);
 }
 
+PlayerVariables::PlayerVariables(const std::vector<std::pair<std::string, std::string>>& variables) {
+  for (const auto& [name, value] : variables) {
+    const std::wstring wide_name = harness_wide(name);
+    std::wstring old_value(32768, L'\0');
+    const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), old_value.data(), 32768);
+    before.emplace_back(wide_name, length ? std::optional(old_value.substr(0, length)) : std::nullopt);
+    SetEnvironmentVariableW(wide_name.c_str(), harness_wide(value).c_str());
+  }
+}
+
+PlayerVariables::~PlayerVariables() {
+  for (auto entry = before.rbegin(); entry != before.rend(); ++entry) {
+    SetEnvironmentVariableW(entry->first.c_str(), entry->second ? entry->second->c_str() : nullptr);
+  }
+}
+
 LauncherStart start_launcher(const std::string& base, const RunOptions& options) {
   LauncherStart start;
   start.timeout_ms = options.timeout_ms;
@@ -444,6 +460,7 @@ GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
     if (key == "path_set") game.path_set = value == "1";
     if (key == "PATH") game.path = value;
     if (key == "in_job") game.in_job = value == "1";
+    if (key == "environment") game.environment = harness_environment_entries(value);
   }
   return game;
 }
@@ -460,8 +477,18 @@ std::vector<std::string> game_starts(const std::string& base) {
 
 std::vector<ToolStart> tool_starts(const std::string& base) {
   std::vector<ToolStart> starts;
+  const std::string environment_key = "environment\t";
   for (const std::string& line : harness_split(read_file_text(base + "\\harness-journal.txt"), '\n')) {
     std::vector<std::string> fields = harness_split(line + "\t", '\t');
+    if (line.rfind(environment_key, 0) == 0 && fields.size() >= 2) {
+      // A tool journals its environment after its start, whole in the line's rest.
+      const std::string::size_type rest = environment_key.size() + fields[1].size() + 1;
+      for (auto start = starts.rbegin(); start != starts.rend(); ++start) {
+        if (start->pid != fields[1]) continue;
+        start->environment = harness_environment_entries(line.substr(std::min(rest, line.size())));
+        break;
+      }
+    }
     if (fields.size() < 5 || fields[0] != "start") continue;
     ToolStart start;
     start.pid = fields[1];

@@ -2,6 +2,7 @@
 // The black-box harness: a temporary install folder with the real launcher, the
 // stand-in toolchain and kit, and a run of the launcher as a player starts it.
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -81,6 +82,17 @@ struct RunOptions {
   unsigned box_open_ms = 0;  // how long the watcher leaves a box open before it presses OK
 };
 
+// Variables (name, value) set in the test's own environment, which every
+// launcher it starts copies, as a player's machine has them set; each is put
+// back as it was when the record goes.
+struct PlayerVariables {
+  explicit PlayerVariables(const std::vector<std::pair<std::string, std::string>>& variables);
+  ~PlayerVariables();
+  PlayerVariables(const PlayerVariables&) = delete;
+  PlayerVariables& operator=(const PlayerVariables&) = delete;
+  std::vector<std::pair<std::wstring, std::optional<std::wstring>>> before;  // null: was not set
+};
+
 // Starts base\VornRuckwall.exe as Explorer would (no console of its own), with a
 // watcher that reads its console and box and presses OK, and waits for its end.
 LauncherRun run_launcher(const std::string& base, const RunOptions& options = {});
@@ -132,6 +144,7 @@ struct GameStart {
   bool path_set = false;
   std::string path;
   bool in_job = false;  // whether the game ran inside any job
+  std::vector<std::string> environment;  // its "NAME=value" entries, in the order of its block
 };
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms = 15000);
 // Whether a stand-in game started with "live-ms=N" has played to its end
@@ -147,6 +160,7 @@ struct ToolStart {
   std::string cwd;
   std::string path;
   std::vector<std::string> args;  // as the C runtime parsed them
+  std::vector<std::string> environment;  // its "NAME=value" entries, in the order of its block
 };
 std::vector<ToolStart> tool_starts(const std::string& base);
 // The journal's events in order: +1 for a start, -1 for an end.

@@ -74,3 +74,41 @@ std::string harness_current_folder() {
   static wchar_t wide[kWideMost];
   return utf8_of(wide, GetCurrentDirectoryW(kWideMost, wide));
 }
+
+// Escaped as harness_unescape reads it back, so that an entry never holds a
+// tab or a line end of the record it stands in.
+static std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else out += c;
+  }
+  return out;
+}
+
+std::string harness_environment_text() {
+  std::string text;
+  wchar_t* strings = GetEnvironmentStringsW();
+  for (const wchar_t* entry = strings; entry && *entry; entry += wcslen(entry) + 1) {
+    if (!text.empty()) text += '\t';
+    text += escaped(utf8_of(entry, static_cast<DWORD>(wcslen(entry))));
+  }
+  if (strings) FreeEnvironmentStringsW(strings);
+  return text;
+}
+
+std::vector<std::string> harness_environment_entries(const std::string& text) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : harness_split(text, '\t')) entries.push_back(harness_unescape(entry));
+  return entries;
+}
+
+std::wstring harness_wide(const std::string& text) {
+  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(length > 0 ? static_cast<std::size_t>(length) : 0, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}

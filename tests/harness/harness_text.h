@@ -18,3 +18,10 @@ bool harness_read_path(std::string& value);
 // UTF-16, since a path of fewer than MAX_PATH characters may take more bytes.
 std::string harness_module_path();
 std::string harness_current_folder();
+// The process's environment in UTF-8, read in UTF-16, as one line: its
+// "NAME=value" entries in their order, escaped, tab between them.
+std::string harness_environment_text();
+// The entries of such a line.
+std::vector<std::string> harness_environment_entries(const std::string& text);
+// A UTF-8 text in UTF-16.
+std::wstring harness_wide(const std::string& text);

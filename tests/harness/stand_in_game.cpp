@@ -1,5 +1,5 @@
 // Stand-in for the linked game vorn.exe: a GUI program that records how it was
-// started in game-started.txt next to itself, adds its command line to
+// started (its environment too) in game-started.txt next to itself, adds its command line to
 // game-starts.txt there (one line a start), then ends. Given "live-ms=N" in its
 // command line it plays for N ms first and then writes game-ended.txt there.
 // With the variable VORN_HARNESS_GAME_RECORDS set, it writes these files into
@@ -27,7 +27,8 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
   const std::string record = std::string("cmdline=") + GetCommandLineA() + "\ncwd=" + cwd +
                              "\npath_set=" + (path_set ? "1" : "0") + "\nPATH=" + path_value +
-                             "\nin_job=" + (in_job ? "1" : "0") + "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
+                             "\nenvironment=" + harness_environment_text() + "\nin_job=" + (in_job ? "1" : "0") +
+                             "\nconsole=" + (GetConsoleWindow() ? "1" : "0") + "\n";
   HANDLE starts = CreateFileA((folder + "\\game-starts.txt").c_str(), FILE_APPEND_DATA,
                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   const std::string line = std::string(GetCommandLineA()) + "\n";

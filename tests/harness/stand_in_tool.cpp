@@ -1,6 +1,6 @@
 // One stand-in for every program of the toolchain (python.exe, g++.exe, gcc.exe,
 // windres.exe). Each test scripts its behaviour in harness-script.txt in the current
-// folder; every start and end goes into harness-journal.txt there. Like a real
+// folder; every start, its environment and every end go into harness-journal.txt there. Like a real
 // console tool it writes and ends: it does nothing to let go of its output first.
 // As g++, gcc and windres it reads "@file" arguments as they do (GCC's rules, the
 // file's bytes in a Windows code page), and journals what they would get.
@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
                       harness_current_folder() + "\t" + path_value;
   for (const std::string& arg : args) start += "\t" + arg;
   journal(start + "\n");
+  journal("environment\t" + std::to_string(GetCurrentProcessId()) + "\t" + harness_environment_text() + "\n");
   if (!expansion.error.empty()) {
     // GCC stops before it reads any option.
     write_handle(GetStdHandle(STD_ERROR_HANDLE), name + ": error: " + expansion.error + "\n");

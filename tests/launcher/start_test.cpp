@@ -222,6 +222,20 @@ TEST(GameStart, AfterABuildTheGameFindsTheCompilersFirstOnItsPath) {
   EXPECT_EQ(game.path, base + "\\toolchain\\gcc\\bin;" + own_path());
 }
 
+TEST(GameStart, APathWithLettersOfManyBytesReachesTheToolsAndTheGameWhole) {
+  const std::string base = make_install_folder("many bytes Jürgen Ω");
+  place_game_binary(base);
+  const std::string player_path = own_path() + ";C:\\Spiele J\xC3\xBCrgen \xCE\xA9 \xE4\xB8\xAD";
+  const PlayerVariables set({{"PATH", player_path}});
+  const LauncherRun run = run_launcher(base);
+  expect_build_path(run, base);
+  const std::string expected = base + "\\toolchain\\gcc\\bin;" + player_path;
+  for (const ToolStart& start : tool_starts(base)) EXPECT_EQ(start.path, expected) << start.tool;
+  const GameStart game = wait_for_game(base);
+  ASSERT_TRUE(game.started);
+  EXPECT_EQ(game.path, expected);
+}
+
 TEST(GameStart, WithoutAnyPathTheChildrenSeeOnlyTheCompilerFolder) {
   const std::string base = make_install_folder("no PATH Ω");
   place_game_binary(base);

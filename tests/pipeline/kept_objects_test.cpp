@@ -158,6 +158,24 @@ TEST(KeptObjects, AfterAFailedLinkNothingIsCompiledAndTheLinkRunsAgain) {
   EXPECT_FALSE(on_screen(run, "] compiled")) << run.screen;
 }
 
+// The tools never see GCC's variables, so a start with others set compiles
+// nothing again: the environment does not count for what an object holds.
+TEST(KeptObjects, AfterAStartWithGccsVariablesSetOtherwiseNothingIsCompiledAgain) {
+  const std::string base = make_install_folder("kept other variables \xC3\xBC");
+  place_game_binary(base);
+  build_all_but_the_link(base);
+  const PlayerVariables set({{"CPLUS_INCLUDE_PATH", "C:\\Other GCC\\include"},
+                             {"cpath", "C:\\Other GCC\\include"},
+                             {"GCC_EXEC_PREFIX", "C:\\Other GCC\\"},
+                             {"VORN_PLAYER_SETTING", "J\xC3\xBCrgen"}});
+
+  const LauncherRun run = run_launcher(base);
+  EXPECT_EQ(compile_starts(base).size(), 10u) << "no compile besides the first start's";
+  EXPECT_TRUE(on_screen(run, kept_line(10))) << run.screen;
+  expect_all_linked(base);
+  expect_finished_build(base, run);
+}
+
 // One reason to compile again, on its own, after a start that compiled every job.
 struct Reason {
   const char* name;

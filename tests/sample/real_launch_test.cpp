@@ -77,6 +77,38 @@ TEST(RealFirstLaunch, BuildsTheSampleGameWithTheRealToolsAndStartsIt) {
   expect_sample_game(game, kForwardedArgs);
 }
 
+// What another MinGW or a guide for SDL leaves set for the whole machine:
+// GCC's header and library folders naming ones that cannot be used, and its
+// prefix and program folder an empty one. A Windows GCC that saw them would
+// fail every compile and the link.
+TEST(RealFirstLaunch, GccsVariablesOfThePlayersMachineDoNotReachTheBuildAndTheGameStarts) {
+  const std::string base = make_sample_install("real variables Rückwall");
+  const std::string other = make_work_folder("other GCC Rückwall");
+  for (const char* header : {"windows.h", "string", "stdlib.h", "cstdlib", "cstdio", "stdio.h", "cstdint", "stdint.h",
+                             "stddef.h", "cstring", "string.h"}) {
+    write_bytes(other + "\\include\\" + header, "#error a header of another GCC\n");
+  }
+  for (const char* library : {"libmingw32.a", "libmingwex.a", "libmsvcrt.a", "libkernel32.a", "libuser32.a", "libgcc.a",
+                              "libgcc_eh.a", "libstdc++.a", "libopengl32.a", "libpsapi.a", "libmoldname.a"}) {
+    write_bytes(other + "\\lib\\" + library, "a library of another GCC\n");
+  }
+  make_dirs(other + "\\empty");
+  const std::string include = other + "\\include";
+  const PlayerVariables set({{"CPATH", include},
+                             {"C_INCLUDE_PATH", include},
+                             {"cplus_include_path", include + ";" + include},
+                             {"LIBRARY_PATH", other + "\\lib"},
+                             {"GCC_EXEC_PREFIX", other + "\\empty\\"},
+                             {"COMPILER_PATH", other + "\\empty"},
+                             {"DEPENDENCIES_OUTPUT", other + "\\missing\\deps.d"}});
+  LauncherRun run;
+  const SampleGame game = launch(base, "first", run);
+  expect_built(base, run);
+  EXPECT_EQ(build_log(base).find("another GCC"), std::string::npos) << build_log(base);
+  EXPECT_FALSE(path_exists(other + "\\missing"));
+  expect_sample_game(game, {"first"});
+}
+
 TEST(RealFirstLaunch, SecondLaunchStartsTheGameAtOnceAndRebuildBuildsAgain) {
   const std::string base = make_sample_install("real second Rückwall");
   LauncherRun run;
