@@ -543,6 +543,32 @@ void* hold_folder(const std::string& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+OtherHolder hold_in_other_process(const std::string& path) {
+  static int holds = 0;
+  OtherHolder holder;
+  const std::string name = "hold-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++holds);
+  // Both events made before the helper starts, so that neither side can miss one.
+  holder.release = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + name).c_str());
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + name + "-held").c_str());
+  PROCESS_INFORMATION helper = {};
+  if (start_helper("\"" + harness_bin_dir() + "\\file_holder.exe\" \"" + path + "\" " + name, helper)) {
+    CloseHandle(helper.hThread);
+    holder.process = helper.hProcess;
+    HANDLE either[2] = {held, helper.hProcess};
+    holder.holds = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+  }
+  CloseHandle(held);
+  return holder;
+}
+
+void release_hold(OtherHolder& holder) {
+  if (holder.release) SetEvent(holder.release);
+  if (holder.process) WaitForSingleObject(holder.process, 30000);
+  CloseHandle(holder.process);
+  CloseHandle(holder.release);
+  holder = {};
+}
+
 std::vector<std::string> folder_names(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;

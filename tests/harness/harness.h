@@ -196,6 +196,16 @@ std::vector<std::string> folder_names(const std::string& dir);
 // holds one: no access asked, everything shared. INVALID_HANDLE_VALUE when it
 // cannot be opened; the caller closes it.
 void* hold_folder(const std::string& path);
+// A helper process that holds the file or folder at path open without sharing,
+// as a sync client or a scanner may: no other process reads the file or lists
+// the folder until release_hold. holds is false when it could not open path.
+struct OtherHolder {
+  void* process = nullptr;
+  void* release = nullptr;
+  bool holds = false;
+};
+OtherHolder hold_in_other_process(const std::string& path);
+void release_hold(OtherHolder& holder);
 // Everything below dir as paths relative to it, sorted: "a.txt", "Sub\\", "Sub\\x.png"
 // (a folder ends in a backslash); empty when dir is missing.
 std::vector<std::string> tree_names(const std::string& dir);
