@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "build_settings.h"
@@ -605,16 +606,26 @@ std::vector<std::string> tree_names(const std::string& dir) {
 }
 
 std::set<std::string> finished_on_record(const std::string& base) {
-  std::set<std::string> names;
+  // Each name's last line decides: a job that failed after it finished is not finished.
+  std::map<std::string, bool> last;
   const std::string text = read_bytes(base + "\\build\\obj\\finished_jobs.txt");
   std::string::size_type begin = 0;
   for (std::string::size_type end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
     const std::string line = text.substr(begin, end - begin);
     std::string::size_type at = line.find(' ');
-    if (at == std::string::npos || line.compare(at + 1, 3, "ok ") != 0) continue;
+    if (at == std::string::npos) continue;
+    if (line.compare(at + 1, 7, "failed ") == 0) {
+      last[line.substr(at + 8)] = false;
+      continue;
+    }
+    if (line.compare(at + 1, 3, "ok ") != 0) continue;
     // The check, "ok", the key, the size and the digest; the name is the rest.
     for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
-    if (at != std::string::npos) names.insert(line.substr(at + 1));
+    if (at != std::string::npos) last[line.substr(at + 1)] = true;
+  }
+  std::set<std::string> names;
+  for (const auto& [name, finished] : last) {
+    if (finished) names.insert(name);
   }
   return names;
 }

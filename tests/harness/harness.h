@@ -186,8 +186,9 @@ std::size_t count_of(const std::string& haystack, const std::string& text);
 void write_bytes(const std::string& path, const std::string& bytes);
 // The build log's bytes.
 std::string build_log(const std::string& base);
-// The objects that build\obj\finished_jobs.txt holds as finished ("ok"), read
-// field by field as another program would, without the launcher's own reader.
+// The objects that build\obj\finished_jobs.txt holds as finished (their last
+// line "ok", not "failed"), read field by field as another program would,
+// without the launcher's own reader.
 std::set<std::string> finished_on_record(const std::string& base);
 // The names in a folder, sorted, without "." and ".."; empty when it is missing.
 std::vector<std::string> folder_names(const std::string& dir);
