@@ -161,21 +161,25 @@ TEST(KeptJobs, NothingIsKeptWithoutAWholeInputsDigest) {
   JobList list = gather_jobs(ws);
   order_jobs(list);
   ASSERT_FALSE(list.jobs.empty());
+  // Every object on record under the key that the given inputs make.
+  const auto record_under = [&](const std::string& inputs) {
+    std::string record;
+    for (const CompileJob& job : list.jobs) {
+      const std::string object = job_object(list, job);
+      write_bytes(object, "object");
+      FinishedJob finished;
+      finished.name = object_file_name(job_file_name(list, job));
+      finished.key = job_key(compile_command(commands, list, job), inputs);
+      finished.size = 6;
+      EXPECT_TRUE(sha1_of_file(object, finished.digest));
+      record += finished_line(finished);
+    }
+    return record;
+  };
   const std::string inputs = compile_inputs_digest(ws);
-  std::string record;
-  for (const CompileJob& job : list.jobs) {
-    const std::string object = job_object(list, job);
-    write_bytes(object, "object");
-    FinishedJob finished;
-    finished.name = object_file_name(job_file_name(list, job));
-    finished.key = job_key(compile_command(commands, list, job), inputs);
-    finished.size = 6;
-    ASSERT_TRUE(sha1_of_file(object, finished.digest));
-    record += finished_line(finished);
-  }
-  const std::vector<bool> all(list.jobs.size(), true);
-  EXPECT_EQ(kept_jobs(list, commands, inputs, record), all);
-  EXPECT_EQ(kept_jobs(list, commands, "", record), std::vector<bool>(list.jobs.size(), false));
+  EXPECT_EQ(kept_jobs(list, commands, inputs, record_under(inputs)), std::vector<bool>(list.jobs.size(), true));
+  // Even lines whose keys were made of an empty digest, as no run may write them.
+  EXPECT_EQ(kept_jobs(list, commands, "", record_under("")), std::vector<bool>(list.jobs.size(), false));
 }
 
 }  // namespace

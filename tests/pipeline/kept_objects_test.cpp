@@ -368,6 +368,7 @@ TEST_P(KeptObjectsWhileHeld, NothingIsKeptAndTheBuildSucceeds) {
   EXPECT_EQ(held_link_failed.box_text, failure_box(base, "linking failed."));
   EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
   EXPECT_FALSE(on_screen(held_link_failed, "earlier start are kept")) << held_link_failed.screen;
+  EXPECT_EQ(finished_on_record(base), Names{}) << read_bytes(record_path(base));
 
   compiled_before = compile_starts(base).size();
   set_script(base, {});
