@@ -197,6 +197,10 @@ std::vector<std::string> folder_names(const std::string& dir);
 // holds one: no access asked, everything shared. INVALID_HANDLE_VALUE when it
 // cannot be opened; the caller closes it.
 void* hold_folder(const std::string& path);
+// A file's last write time in FILETIME ticks (0 when it cannot be read), and
+// the same set, a folder's too; false when it could not be set.
+unsigned long long write_time_of(const std::string& path);
+bool set_write_time(const std::string& path, unsigned long long ticks);
 // A helper process that holds the file or folder at path open without sharing,
 // as a sync client or a scanner may: no other process reads the file or lists
 // the folder until release_hold. holds is false when it could not open path.

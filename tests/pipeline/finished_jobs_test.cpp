@@ -88,22 +88,6 @@ Workspace inputs_folder(const std::string& name) {
   return ws;
 }
 
-unsigned long long write_time_of(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
-  return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-         data.ftLastWriteTime.dwLowDateTime;
-}
-
-void set_write_time(const std::string& path, unsigned long long ticks) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  const FILETIME time = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-  CloseHandle(file);
-}
-
 TEST(CompileInputsDigest, FollowsTheContentOfEveryIncludedFileAndNotItsTime) {
   const Workspace ws = inputs_folder("inputs by content \xC3\xBC");
   const std::string before = compile_inputs_digest(ws);
@@ -113,8 +97,9 @@ TEST(CompileInputsDigest, FollowsTheContentOfEveryIncludedFileAndNotItsTime) {
   // The same size and write time, another byte: only the content tells.
   const std::string header = ws.recomp_dir + "\\third_party\\stb\\deep\\b.h";
   const unsigned long long time = write_time_of(header);
+  ASSERT_NE(time, 0u);
   write_bytes(header, "int c;\n");
-  set_write_time(header, time);
+  ASSERT_TRUE(set_write_time(header, time));
   const std::string changed = compile_inputs_digest(ws);
   EXPECT_EQ(changed.size(), 40u);
   EXPECT_NE(changed, before);

@@ -76,33 +76,28 @@ void build_all_but_the_link(const std::string& base) {
   set_script(base, {});
 }
 
+// A start that keeps nothing: every job compiles, and the build ends as a first one does.
+void expect_every_job_compiled(const std::string& base, const RunOptions& options = {}) {
+  const std::size_t compiled_before = compile_starts(base).size();
+  const LauncherRun run = run_launcher(base, options);
+  EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
+  EXPECT_FALSE(on_screen(run, "earlier start are kept")) << run.screen;
+  expect_all_linked(base);
+  expect_finished_build(base, run);
+}
+
 void replace_in_file(const std::string& path, const std::function<void(std::string&)>& change) {
   std::string bytes = read_bytes(path);
   change(bytes);
   write_bytes(path, bytes);
 }
 
-unsigned long long write_time_of(const std::string& path) {
-  WIN32_FILE_ATTRIBUTE_DATA data = {};
-  EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) << path;
-  return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-         data.ftLastWriteTime.dwLowDateTime;
-}
-
-void set_write_time(const std::string& path, unsigned long long ticks) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  FILETIME time = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-  CloseHandle(file);
-}
-
 // The same size and write time, another content: only a look at the bytes tells.
 void same_size_other_bytes(const std::string& path) {
   const unsigned long long time = write_time_of(path);
+  ASSERT_NE(time, 0u) << path;
   replace_in_file(path, [](std::string& bytes) { bytes[bytes.size() / 2] ^= 0x20; });
-  set_write_time(path, time);
+  ASSERT_TRUE(set_write_time(path, time)) << path;
   EXPECT_EQ(write_time_of(path), time) << path;
 }
 
@@ -251,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Reason{"a compiler's write time changed",
                [](std::string& base) {
-                 set_write_time(base + "\\toolchain\\gcc\\bin\\gcc.exe", 132000000000000000ull);
+                 EXPECT_TRUE(set_write_time(base + "\\toolchain\\gcc\\bin\\gcc.exe", 132000000000000000ull));
                  return kAllObjects;
                }},
         Reason{"a program the compilers run changed",
@@ -362,7 +357,7 @@ TEST_P(KeptObjectsWhileHeld, NothingIsKeptAndTheBuildSucceeds) {
   OtherHolder holder = hold_in_other_process(base + held_path);
   ASSERT_TRUE(holder.holds) << held_path;
 
-  std::size_t compiled_before = compile_starts(base).size();
+  const std::size_t compiled_before = compile_starts(base).size();
   set_script(base, {"g++.exe\tvorn.exe\texit=1"});
   const LauncherRun held_link_failed = run_launcher(base);
   EXPECT_EQ(held_link_failed.box_text, failure_box(base, "linking failed."));
@@ -370,14 +365,9 @@ TEST_P(KeptObjectsWhileHeld, NothingIsKeptAndTheBuildSucceeds) {
   EXPECT_FALSE(on_screen(held_link_failed, "earlier start are kept")) << held_link_failed.screen;
   EXPECT_EQ(finished_on_record(base), Names{}) << read_bytes(record_path(base));
 
-  compiled_before = compile_starts(base).size();
   set_script(base, {});
-  const LauncherRun run = run_launcher(base);
+  expect_every_job_compiled(base);
   release_hold(holder);
-  EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
-  EXPECT_FALSE(on_screen(run, "earlier start are kept")) << run.screen;
-  expect_all_linked(base);
-  expect_finished_build(base, run);
 }
 
 INSTANTIATE_TEST_SUITE_P(Held, KeptObjectsWhileHeld,
@@ -395,13 +385,7 @@ TEST(KeptObjects, ALauncherWithAnotherIdentityKeepsNothingOfTheOldRecord) {
   const std::string launcher = base + "\\VornRuckwall.exe";
   // Bytes after the image, which Windows does not load: the same program in all but its identity.
   write_bytes(launcher, read_bytes(launcher) + std::string("another build\n"));
-  const std::size_t compiled_before = compile_starts(base).size();
-
-  const LauncherRun run = run_launcher(base);
-  EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
-  EXPECT_FALSE(on_screen(run, "earlier start are kept")) << run.screen;
-  expect_all_linked(base);
-  expect_finished_build(base, run);
+  expect_every_job_compiled(base);
 }
 
 // --rebuild keeps nothing, whatever attributes an object and the record have.
@@ -411,13 +395,7 @@ TEST(KeptObjects, ARebuildCompilesEveryJobOverAReadOnlyObjectAndRecord) {
   build_all_but_the_link(base);
   ASSERT_TRUE(SetFileAttributesA(obj(base, "gfx.o").c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(SetFileAttributesA(record_path(base).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
-  const std::size_t compiled_before = compile_starts(base).size();
-
-  const LauncherRun run = run_launcher(base, {"--rebuild"});
-  EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
-  EXPECT_FALSE(on_screen(run, "earlier start are kept")) << run.screen;
-  expect_all_linked(base);
-  expect_finished_build(base, run);
+  expect_every_job_compiled(base, {"--rebuild"});
 }
 
 // A record that the emptying of a forced build cannot delete (another program
