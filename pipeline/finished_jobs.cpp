@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "build_settings.h"
 #include "platform/files.h"
 #include "platform/sha1.h"
+#include "reporting/install_folder.h"
 
 static std::string digest_of(const std::string& text) {
   Sha1Stream stream = sha1_begin();
@@ -39,13 +39,18 @@ static void add_sum(Sha1Stream& stream, const DigestSum& sum) { sha1_add(stream,
 
 std::string compile_inputs_digest(const Workspace& ws) {
   Sha1Stream inputs = sha1_begin();
-  add_text(inputs, kLauncherVersion);
+  // The launcher by its own bytes: one built from other code or settings is
+  // another executable, even under the same version text.
+  std::string launcher;
+  if (!sha1_of_file(whole_module_path(GetModuleFileNameA), launcher)) return "";
+  add_text(inputs, launcher);
   // The compilers as a compiler cache knows them, by size and write time: the
   // programs that g++.exe and gcc.exe run, and their own headers and libraries.
   DigestSum compilers;
-  for_each_file_below(ws.toolchain_dir + "\\gcc", [&](const TreeFile& file) {
+  const bool listed = for_each_file_below(ws.toolchain_dir + "\\gcc", [&](const TreeFile& file) {
     add_digest(compilers, file.path + " " + std::to_string(file.size) + " " + std::to_string(file.write_time));
   });
+  if (!listed) return "";
   add_sum(inputs, compilers);
   // By content: step 3 writes the generated sources again on every run, so
   // their times change while their content need not. Any file of these
@@ -53,9 +58,14 @@ std::string compile_inputs_digest(const Workspace& ws) {
   for (const std::string& folder : include_folders(ws)) {
     add_text(inputs, folder);
     DigestSum files;
-    for_each_file_below(folder, [&](const TreeFile& file) {
-      add_digest(files, file.path + " " + std::to_string(file.size) + " " + sha1_file_hex(folder + "\\" + file.path));
+    bool all_read = true;
+    const bool all_listed = for_each_file_below(folder, [&](const TreeFile& file) {
+      std::string content;
+      all_read = all_read && sha1_of_file(folder + "\\" + file.path, content);
+      add_digest(files, file.path + " " + std::to_string(file.size) + " " + content);
     });
+    // A file not read, or not even listed, could hold anything.
+    if (!all_listed || !all_read) return "";
     add_sum(inputs, files);
   }
   return sha1_end_hex(inputs);
@@ -141,6 +151,7 @@ bool object_is_whole(const std::string& path, const FinishedJob& job) {
 std::vector<bool> kept_jobs(const JobList& list, const CompileCommands& commands, const std::string& inputs_digest,
                             const std::string& record_text) {
   std::vector<bool> kept(list.jobs.size(), false);
+  if (inputs_digest.empty()) return kept;
   const std::vector<FinishedJob> record = read_finished_jobs(record_text);
   for (std::size_t i = 0; i < list.jobs.size(); ++i) {
     const CompileJob& job = list.jobs[i];
@@ -156,13 +167,14 @@ std::vector<bool> kept_jobs(const JobList& list, const CompileCommands& commands
 
 std::string finished_jobs_path(const std::string& obj_dir) { return obj_dir + "\\" + kFinishedJobsFile; }
 
-FILE* open_finished_jobs(const std::string& obj_dir, const std::string& record_text) {
+FILE* open_finished_jobs(const std::string& obj_dir, const std::string& record_text, bool fresh) {
   const std::string path = finished_jobs_path(obj_dir);
   // Not inherited: no compiler, nor what a compiler leaves behind, holds it.
-  FILE* record = fopen(path.c_str(), "abN");
+  const char* mode = fresh ? "wbN" : "abN";
+  FILE* record = fopen(path.c_str(), mode);
   if (!record) {
     clear_file_attributes(path);
-    record = fopen(path.c_str(), "abN");
+    record = fopen(path.c_str(), mode);
   }
   // A line cut off at the end would swallow the first line appended to it.
   if (record && !record_text.empty() && record_text.back() != '\n') fputc('\n', record);

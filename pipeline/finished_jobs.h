@@ -14,9 +14,10 @@
 inline constexpr char kFinishedJobsFile[] = "finished_jobs.txt";
 
 // What every compile of this build can read besides its command line: the
-// launcher's version, the compilers (the size and write time of every file under
-// toolchain\gcc) and the content of every file in the include folders, which
-// hold every job's source too.
+// launcher's own executable, the compilers (the size and write time of every
+// file under toolchain\gcc) and the content of every file in the include
+// folders, which hold every job's source too. Empty when any of it could not be
+// read, or a folder of it not listed: then no object can be proven good.
 std::string compile_inputs_digest(const Workspace& ws);
 
 // A job's key: its command line and the inputs that all jobs share.
@@ -44,14 +45,16 @@ bool object_is_whole(const std::string& path, const FinishedJob& job);
 
 // For each job of the ordered list, whether its object is kept: the record's
 // text holds it under this run's key, and the object on the disk is whole.
+// Nothing is kept with an empty inputs_digest.
 std::vector<bool> kept_jobs(const JobList& list, const CompileCommands& commands, const std::string& inputs_digest,
                             const std::string& record_text);
 
 std::string finished_jobs_path(const std::string& obj_dir);
 
-// The record open for appending, for the whole step, after the text it held;
-// null when it cannot be opened, and then this run's jobs are not kept for the next.
-FILE* open_finished_jobs(const std::string& obj_dir, const std::string& record_text);
+// The record open for the whole step: for appending after the text it held,
+// or emptied first when fresh (a forced build trusts no line of it); null when
+// it cannot be opened, and then this run's jobs are not kept for the next.
+FILE* open_finished_jobs(const std::string& obj_dir, const std::string& record_text, bool fresh);
 
 // Appends the line of a job that has just ended.
 void note_finished(FILE* record, const JobList& list, const CompileJob& job, const std::string& key);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "pipeline/disk_room.h"
@@ -113,12 +114,15 @@ static std::string drive_of_app_dir(const std::string& app_dir) {
 static Extraction extract_entries(mz_zip_archive& zip, const std::vector<TakenEntry>& taken, const std::string& app_dir,
                                   const std::function<void(const std::vector<TakenEntry>&)>& before_first_write) {
   Extraction extraction;
+  // Each folder is made once: under Wine every CreateDirectoryA of a folder that
+  // is there already is a call into the server.
+  std::unordered_set<std::string> made;
   for (const TakenEntry& entry : taken) {
     bool ok = false;
     bool full = false;
     if (entry.plausible) {
       if (extraction.written == 0) before_first_write(taken);
-      make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')));
+      make_dirs(entry.destination.substr(0, entry.destination.rfind('\\')), made);
       ok = mz_zip_reader_extract_to_file(&zip, entry.index, entry.destination.c_str(), 0);
       if (!ok) {
         // Asked before the partial file goes and gives its room back.

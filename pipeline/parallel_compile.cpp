@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "pipeline/finished_jobs.h"
 #include "pipeline/tool_runner.h"
@@ -53,18 +54,21 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
   }
   JobList list = gather_jobs(ws);
   order_jobs(list);
-  // Not even a record that the emptying could not delete is read on a forced build.
+  // Not even a record that the emptying could not delete (held open) is read
+  // on a forced build: it is written anew.
   const std::string record_text = forced ? "" : read_file_text(finished_jobs_path(ws.obj_dir));
   // Taken before any object is kept; with no record, only once the first
-  // compilers run, which change nothing that it covers.
-  std::string inputs;
+  // compilers run, which change nothing that it covers. Empty when not all of
+  // it could be read: then nothing is kept, and no job of this run is noted as
+  // finished, since its key would vouch for what was never read.
+  std::optional<std::string> inputs;
   const auto inputs_digest = [&]() -> const std::string& {
-    if (inputs.empty()) inputs = compile_inputs_digest(ws);
-    return inputs;
+    if (!inputs) inputs = compile_inputs_digest(ws);
+    return *inputs;
   };
   const std::vector<bool> kept = record_text.empty() ? std::vector<bool>(list.jobs.size(), false)
                                                      : kept_jobs(list, commands, inputs_digest(), record_text);
-  FILE* record = open_finished_jobs(ws.obj_dir, record_text);
+  FILE* record = open_finished_jobs(ws.obj_dir, record_text, forced);
 
   const int compilers = compilers_for(GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
   const std::size_t total = list.jobs.size();
@@ -93,7 +97,7 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
   const auto note = [&] {
     if (to_note == total) return;
     const CompileJob& job = list.jobs[to_note];
-    if (to_note_succeeded) {
+    if (to_note_succeeded && !inputs_digest().empty()) {
       note_finished(record, list, job, job_key(compile_command(commands, list, job), inputs_digest()));
     } else {
       note_failed(record, list, job);

@@ -6,20 +6,32 @@
 #include <cstdio>
 #include <cstring>
 
-void make_dirs(const std::string& path) {
-  // Positions 0 to 2 are never a cut, so "D:\" never stands alone.
+// Offers each folder of path to make, from the top: positions 0 to 2 are never
+// a cut, so "D:\" never stands alone.
+static void for_each_prefix(const std::string& path, const std::function<void(const std::string& folder)>& make) {
   for (std::string::size_type i = 3; i <= path.size(); ++i) {
-    if (i == path.size() || path[i] == '/' || path[i] == '\\') {
-      CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
-    }
+    if (i == path.size() || path[i] == '/' || path[i] == '\\') make(path.substr(0, i));
   }
+}
+
+void make_dirs(const std::string& path) {
+  for_each_prefix(path, [](const std::string& folder) { CreateDirectoryA(folder.c_str(), nullptr); });
+}
+
+void make_dirs(const std::string& path, std::unordered_set<std::string>& made) {
+  // The folder itself first: once it was made, so was everything above it.
+  if (made.count(path)) return;
+  for_each_prefix(path, [&](const std::string& folder) {
+    if (made.insert(folder).second) CreateDirectoryA(folder.c_str(), nullptr);
+  });
 }
 
 static bool is_folder(const WIN32_FIND_DATAA& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-static void remove_contents(const std::string& dir) {
+// With own_files, each file is cleared of the attributes that stop its delete first.
+static void remove_contents(const std::string& dir, bool own_files) {
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) return;
@@ -27,8 +39,10 @@ static void remove_contents(const std::string& dir) {
     if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
     const std::string child = dir + "\\" + entry.cFileName;
     if (is_folder(entry)) {
-      remove_tree(child);
+      remove_contents(child, own_files);
+      RemoveDirectoryA(child.c_str());
     } else {
+      if (own_files) clear_file_attributes(child);
       DeleteFileA(child.c_str());
     }
   } while (FindNextFileA(search, &entry));
@@ -36,7 +50,7 @@ static void remove_contents(const std::string& dir) {
 }
 
 void remove_tree(const std::string& dir) {
-  remove_contents(dir);
+  remove_contents(dir, false);
   RemoveDirectoryA(dir.c_str());
 }
 
@@ -74,16 +88,21 @@ TreeFacts tree_facts(const std::string& dir, unsigned long long cluster_bytes) {
   return facts;
 }
 
-static void visit_tree(const std::string& dir, const std::string& below,
+static bool visit_tree(const std::string& dir, const std::string& below,
                        const std::function<void(const TreeFile& file)>& visit) {
   WIN32_FIND_DATAA entry;
   HANDLE search = FindFirstFileA((dir + "\\" + below + "*").c_str(), &entry);
-  if (search == INVALID_HANDLE_VALUE) return;
+  if (search == INVALID_HANDLE_VALUE) {
+    // Only dir itself may be missing; a folder below it was there when its parent was listed.
+    const DWORD error = GetLastError();
+    return below.empty() && (error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND);
+  }
+  bool whole = true;
   TreeFile file;
   do {
     if (std::strcmp(entry.cFileName, ".") == 0 || std::strcmp(entry.cFileName, "..") == 0) continue;
     if (is_folder(entry)) {
-      visit_tree(dir, below + entry.cFileName + "\\", visit);
+      whole = visit_tree(dir, below + entry.cFileName + "\\", visit) && whole;
       continue;
     }
     file.path = below + entry.cFileName;
@@ -92,15 +111,17 @@ static void visit_tree(const std::string& dir, const std::string& below,
                       entry.ftLastWriteTime.dwLowDateTime;
     visit(file);
   } while (FindNextFileA(search, &entry));
+  whole = GetLastError() == ERROR_NO_MORE_FILES && whole;
   FindClose(search);
+  return whole;
 }
 
-void for_each_file_below(const std::string& dir, const std::function<void(const TreeFile& file)>& visit) {
-  visit_tree(dir, "", visit);
+bool for_each_file_below(const std::string& dir, const std::function<void(const TreeFile& file)>& visit) {
+  return visit_tree(dir, "", visit);
 }
 
 void empty_folder(const std::string& dir) {
-  remove_contents(dir);
+  remove_contents(dir, true);
   make_dirs(dir);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // File-system helpers. None of them reports anything: a failure shows only in
@@ -8,11 +9,17 @@
 
 // Creates path and every missing folder above it; '\' and '/' both separate.
 void make_dirs(const std::string& path);
+// The same for one path of many: a folder already in made is not made again,
+// and every folder offered is added to it.
+void make_dirs(const std::string& path, std::unordered_set<std::string>& made);
 
 // Deletes everything below dir, then dir itself; what cannot be deleted stays.
 void remove_tree(const std::string& dir);
 
-// Deletes everything below dir but keeps dir, which is made when missing. A
+// Deletes everything below dir but keeps dir, which is made when missing: a
+// folder of the launcher's own, whose files are cleared of the read-only,
+// hidden and system attributes first (clear_file_attributes), since Windows
+// deletes no read-only file. A
 // folder removed while anything else holds it open (an Explorer window, a
 // scanner, under Wine a process still being ended) is only marked for deletion
 // and goes when the last handle to it closes: made anew at once, it would
@@ -44,8 +51,10 @@ struct TreeFile {
   unsigned long long write_time = 0;
 };
 // Hands visit every file below dir, in its folders too, in the order the file
-// system gives them; nothing when dir is missing.
-void for_each_file_below(const std::string& dir, const std::function<void(const TreeFile& file)>& visit);
+// system gives them; nothing when dir is missing. False when a folder there
+// could not be listed to its end (held without sharing, denied, gone while it
+// was listed): then not every file was handed over.
+bool for_each_file_below(const std::string& dir, const std::function<void(const TreeFile& file)>& visit);
 
 // Hands visit the name of each file (not folder) that matches a wildcard
 // pattern, in the order the file system gives them.

@@ -57,24 +57,37 @@ std::string sha1_hex(const std::string& bytes, Sha1Blocks blocks) {
   return sha1_end_hex(stream);
 }
 
-std::string sha1_file_hex(const std::string& path) {
+// The stream of a file's whole content; false when it cannot be opened or read to its end.
+static bool digest_file(const std::string& path, Sha1Stream& stream) {
   // Shared for writing and deleting: a look at a file must not stand in the way
   // of whoever writes or removes it next.
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
+  if (file == INVALID_HANDLE_VALUE) return false;
   // 1 MiB a read: under Wine each read is a call into the server's world, and
   // fewer, larger ones keep the digest at the speed of the block function. Not
   // filled with zeros: only the pages that a file's reads reach are ever touched.
   constexpr DWORD kPiece = 1 << 20;
   thread_local const std::unique_ptr<unsigned char[]> buffer(new unsigned char[kPiece]);
-  Sha1Stream stream = sha1_begin();
+  stream = sha1_begin();
   DWORD got = 0;
   bool whole = true;
   while ((whole = ReadFile(file, buffer.get(), kPiece, &got, nullptr) != 0) && got > 0) {
     sha1_add(stream, buffer.get(), got);
   }
   CloseHandle(file);
-  if (!whole || stream.total_bytes == 0) return "";
+  return whole;
+}
+
+std::string sha1_file_hex(const std::string& path) {
+  Sha1Stream stream;
+  if (!digest_file(path, stream) || stream.total_bytes == 0) return "";
   return sha1_end_hex(stream);
+}
+
+bool sha1_of_file(const std::string& path, std::string& hex) {
+  Sha1Stream stream;
+  if (!digest_file(path, stream)) return false;
+  hex = sha1_end_hex(stream);
+  return true;
 }

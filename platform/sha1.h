@@ -30,3 +30,7 @@ std::string sha1_hex(const std::string& bytes, Sha1Blocks blocks);
 // missing, unreadable or empty (an empty file does not yield the digest of the
 // empty message).
 std::string sha1_file_hex(const std::string& path);
+
+// The same for a file that may be empty: the digest of all its bytes, the empty
+// message's for an empty file; false when the file cannot be opened or read to its end.
+bool sha1_of_file(const std::string& path, std::string& hex);

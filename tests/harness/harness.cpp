@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 #include "build_settings.h"
@@ -543,6 +544,49 @@ void* hold_folder(const std::string& path) {
                      FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+unsigned long long write_time_of(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+         data.ftLastWriteTime.dwLowDateTime;
+}
+
+bool set_write_time(const std::string& path, unsigned long long ticks) {
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const FILETIME time = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  const bool set = SetFileTime(file, nullptr, nullptr, &time) != 0;
+  CloseHandle(file);
+  return set;
+}
+
+OtherHolder hold_in_other_process(const std::string& path) {
+  static int holds = 0;
+  OtherHolder holder;
+  const std::string name = "hold-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++holds);
+  // Both events made before the helper starts, so that neither side can miss one.
+  holder.release = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + name).c_str());
+  HANDLE held = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + name + "-held").c_str());
+  PROCESS_INFORMATION helper = {};
+  if (start_helper("\"" + harness_bin_dir() + "\\file_holder.exe\" \"" + path + "\" " + name, helper)) {
+    CloseHandle(helper.hThread);
+    holder.process = helper.hProcess;
+    HANDLE either[2] = {held, helper.hProcess};
+    holder.holds = WaitForMultipleObjects(2, either, FALSE, 30000) == WAIT_OBJECT_0;
+  }
+  CloseHandle(held);
+  return holder;
+}
+
+void release_hold(OtherHolder& holder) {
+  if (holder.release) SetEvent(holder.release);
+  if (holder.process) WaitForSingleObject(holder.process, 30000);
+  CloseHandle(holder.process);
+  CloseHandle(holder.release);
+  holder = {};
+}
+
 std::vector<std::string> folder_names(const std::string& dir) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA entry;
@@ -579,16 +623,26 @@ std::vector<std::string> tree_names(const std::string& dir) {
 }
 
 std::set<std::string> finished_on_record(const std::string& base) {
-  std::set<std::string> names;
+  // Each name's last line decides: a job that failed after it finished is not finished.
+  std::map<std::string, bool> last;
   const std::string text = read_bytes(base + "\\build\\obj\\finished_jobs.txt");
   std::string::size_type begin = 0;
   for (std::string::size_type end; (end = text.find('\n', begin)) != std::string::npos; begin = end + 1) {
     const std::string line = text.substr(begin, end - begin);
     std::string::size_type at = line.find(' ');
-    if (at == std::string::npos || line.compare(at + 1, 3, "ok ") != 0) continue;
+    if (at == std::string::npos) continue;
+    if (line.compare(at + 1, 7, "failed ") == 0) {
+      last[line.substr(at + 8)] = false;
+      continue;
+    }
+    if (line.compare(at + 1, 3, "ok ") != 0) continue;
     // The check, "ok", the key, the size and the digest; the name is the rest.
     for (int field = 0; field < 4 && at != std::string::npos; ++field) at = line.find(' ', at + 1);
-    if (at != std::string::npos) names.insert(line.substr(at + 1));
+    if (at != std::string::npos) last[line.substr(at + 1)] = true;
+  }
+  std::set<std::string> names;
+  for (const auto& [name, finished] : last) {
+    if (finished) names.insert(name);
   }
   return names;
 }

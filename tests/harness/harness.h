@@ -186,8 +186,9 @@ std::size_t count_of(const std::string& haystack, const std::string& text);
 void write_bytes(const std::string& path, const std::string& bytes);
 // The build log's bytes.
 std::string build_log(const std::string& base);
-// The objects that build\obj\finished_jobs.txt holds as finished ("ok"), read
-// field by field as another program would, without the launcher's own reader.
+// The objects that build\obj\finished_jobs.txt holds as finished (their last
+// line "ok", not "failed"), read field by field as another program would,
+// without the launcher's own reader.
 std::set<std::string> finished_on_record(const std::string& base);
 // The names in a folder, sorted, without "." and ".."; empty when it is missing.
 std::vector<std::string> folder_names(const std::string& dir);
@@ -196,6 +197,20 @@ std::vector<std::string> folder_names(const std::string& dir);
 // holds one: no access asked, everything shared. INVALID_HANDLE_VALUE when it
 // cannot be opened; the caller closes it.
 void* hold_folder(const std::string& path);
+// A file's last write time in FILETIME ticks (0 when it cannot be read), and
+// the same set, a folder's too; false when it could not be set.
+unsigned long long write_time_of(const std::string& path);
+bool set_write_time(const std::string& path, unsigned long long ticks);
+// A helper process that holds the file or folder at path open without sharing,
+// as a sync client or a scanner may: no other process reads the file or lists
+// the folder until release_hold. holds is false when it could not open path.
+struct OtherHolder {
+  void* process = nullptr;
+  void* release = nullptr;
+  bool holds = false;
+};
+OtherHolder hold_in_other_process(const std::string& path);
+void release_hold(OtherHolder& holder);
 // Everything below dir as paths relative to it, sorted: "a.txt", "Sub\\", "Sub\\x.png"
 // (a folder ends in a backslash); empty when dir is missing.
 std::vector<std::string> tree_names(const std::string& dir);

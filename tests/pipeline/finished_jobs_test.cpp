@@ -1,8 +1,17 @@
 // The record of finished jobs read back: the last line of a name decides, and a
-// line that is not whole counts for nothing.
+// line that is not whole counts for nothing. The digest of what every compile
+// reads: taken by content, and empty where anything of it cannot be read.
 #include "pipeline/finished_jobs.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+
+#include "pipeline/compile_jobs.h"
+#include "platform/files.h"
+#include "platform/sha1.h"
+#include "tests/harness/harness.h"
 
 namespace {
 
@@ -67,6 +76,95 @@ TEST(FinishedJobs, ALineThatIsNotWholeCountsForNothing) {
       {"an empty name", good + failed_line("")},
   };
   for (const auto& c : cases) EXPECT_EQ(described(read_finished_jobs(c.text)), "good.o:a:7:a999 ") << c.name;
+}
+
+// An install folder's toolchain and include folders, one file in each.
+Workspace inputs_folder(const std::string& name) {
+  const std::string base = make_work_folder(name);
+  const Workspace ws = make_workspace(base);
+  write_bytes(ws.toolchain_dir + "\\gcc\\bin\\g++.exe", "g++");
+  for (const std::string& folder : include_folders(ws)) write_bytes(folder + "\\a.h", "int a;\n");
+  write_bytes(ws.recomp_dir + "\\third_party\\stb\\deep\\b.h", "int b;\n");
+  return ws;
+}
+
+TEST(CompileInputsDigest, FollowsTheContentOfEveryIncludedFileAndNotItsTime) {
+  const Workspace ws = inputs_folder("inputs by content \xC3\xBC");
+  const std::string before = compile_inputs_digest(ws);
+  ASSERT_EQ(before.size(), 40u);
+  EXPECT_EQ(compile_inputs_digest(ws), before);
+
+  // The same size and write time, another byte: only the content tells.
+  const std::string header = ws.recomp_dir + "\\third_party\\stb\\deep\\b.h";
+  const unsigned long long time = write_time_of(header);
+  ASSERT_NE(time, 0u);
+  write_bytes(header, "int c;\n");
+  ASSERT_TRUE(set_write_time(header, time));
+  const std::string changed = compile_inputs_digest(ws);
+  EXPECT_EQ(changed.size(), 40u);
+  EXPECT_NE(changed, before);
+
+  // An empty file is read as one: it is part of what a compile reads, not a failure.
+  write_bytes(ws.gen_dir + "\\empty.h", "");
+  const std::string with_empty = compile_inputs_digest(ws);
+  EXPECT_EQ(with_empty.size(), 40u);
+  EXPECT_NE(with_empty, changed);
+  // A folder that is not there holds nothing to read.
+  remove_tree(ws.recomp_dir + "\\sdl2");
+  EXPECT_EQ(compile_inputs_digest(ws).size(), 40u);
+}
+
+// Whatever of it cannot be read makes the digest empty: nothing can be proven then.
+TEST(CompileInputsDigest, IsEmptyWhenAFileCannotBeReadOrAFolderListed) {
+  const Workspace ws = inputs_folder("inputs not read \xC3\xBC");
+  ASSERT_EQ(compile_inputs_digest(ws).size(), 40u);
+  const struct {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"a header held without sharing", ws.recomp_dir + "\\third_party\\stb\\deep\\b.h"},
+      {"a generated source held without sharing", ws.gen_dir + "\\a.h"},
+      {"a folder of headers held without sharing", ws.recomp_dir + "\\third_party\\stb\\deep"},
+      {"an include folder held without sharing", ws.recomp_dir + "\\runtime"},
+      {"a folder of the compilers held without sharing", ws.toolchain_dir + "\\gcc\\bin"},
+  };
+  for (const auto& c : cases) {
+    HANDLE held = CreateFileA(c.path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(compile_inputs_digest(ws), "") << c.name;
+    CloseHandle(held);
+  }
+  EXPECT_EQ(compile_inputs_digest(ws).size(), 40u);
+}
+
+TEST(KeptJobs, NothingIsKeptWithoutAWholeInputsDigest) {
+  const Workspace ws = inputs_folder("kept without digest \xC3\xBC");
+  write_bytes(ws.gen_dir + "\\bindings.cpp", "int bindings;\n");
+  write_bytes(ws.gen_dir + "\\import_stubs.cpp", "int stubs;\n");
+  const CompileCommands commands = make_compile_commands(ws);
+  JobList list = gather_jobs(ws);
+  order_jobs(list);
+  ASSERT_FALSE(list.jobs.empty());
+  // Every object on record under the key that the given inputs make.
+  const auto record_under = [&](const std::string& inputs) {
+    std::string record;
+    for (const CompileJob& job : list.jobs) {
+      const std::string object = job_object(list, job);
+      write_bytes(object, "object");
+      FinishedJob finished;
+      finished.name = object_file_name(job_file_name(list, job));
+      finished.key = job_key(compile_command(commands, list, job), inputs);
+      finished.size = 6;
+      EXPECT_TRUE(sha1_of_file(object, finished.digest));
+      record += finished_line(finished);
+    }
+    return record;
+  };
+  const std::string inputs = compile_inputs_digest(ws);
+  EXPECT_EQ(kept_jobs(list, commands, inputs, record_under(inputs)), std::vector<bool>(list.jobs.size(), true));
+  // Even lines whose keys were made of an empty digest, as no run may write them.
+  EXPECT_EQ(kept_jobs(list, commands, "", record_under("")), std::vector<bool>(list.jobs.size(), false));
 }
 
 }  // namespace

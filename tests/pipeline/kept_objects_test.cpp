@@ -76,24 +76,29 @@ void build_all_but_the_link(const std::string& base) {
   set_script(base, {});
 }
 
+// A start that keeps nothing: every job compiles, and the build ends as a first one does.
+void expect_every_job_compiled(const std::string& base, const RunOptions& options = {}) {
+  const std::size_t compiled_before = compile_starts(base).size();
+  const LauncherRun run = run_launcher(base, options);
+  EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
+  EXPECT_FALSE(on_screen(run, "earlier start are kept")) << run.screen;
+  expect_all_linked(base);
+  expect_finished_build(base, run);
+}
+
 void replace_in_file(const std::string& path, const std::function<void(std::string&)>& change) {
   std::string bytes = read_bytes(path);
   change(bytes);
   write_bytes(path, bytes);
 }
 
-// The same size, another content: only a look at the bytes tells.
+// The same size and write time, another content: only a look at the bytes tells.
 void same_size_other_bytes(const std::string& path) {
+  const unsigned long long time = write_time_of(path);
+  ASSERT_NE(time, 0u) << path;
   replace_in_file(path, [](std::string& bytes) { bytes[bytes.size() / 2] ^= 0x20; });
-}
-
-void set_write_time(const std::string& path, unsigned long long ticks) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
-  FILETIME time = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &time));
-  CloseHandle(file);
+  ASSERT_TRUE(set_write_time(path, time)) << path;
+  EXPECT_EQ(write_time_of(path), time) << path;
 }
 
 // The line of the record that names object, as it stands.
@@ -111,16 +116,28 @@ TEST(KeptObjects, AStartCutOffInStep4CompilesOnlyWhatWasNotOnRecordAndBuildsWhol
   const std::string event = "kept-cut-" + std::to_string(GetCurrentProcessId());
   set_script(base, {"*\t\\runtime\\core.cpp\"\tawait=" + event});
   LauncherStart first = start_launcher(base);
+  Names expected_on_record = kAllObjects;
+  expected_on_record.erase("core.o");
+  // Read while the launcher runs and core.cpp's compiler still holds step 4
+  // open: lines that reach the file only when the step ends, or not at all
+  // when the launcher is ended, are not there yet. Half the stand-in's wait
+  // of 60 s at most, so that the held compiler never gives up first.
   Names on_record;
-  for (int waited = 0; on_record.size() < 9 && waited < 60000; waited += 20) {
+  for (int waited = 0; on_record != expected_on_record && waited < 30000; waited += 20) {
     Sleep(20);
     on_record = finished_on_record(base);
   }
+  std::vector<std::string> still_compiling;
+  for (const ToolStart& tool : tools_still_running(base, 0)) {
+    for (const std::string& arg : tool.args) {
+      if (arg.size() > 4 && arg.substr(arg.size() - 4) == ".cpp") still_compiling.push_back(arg.substr(arg.rfind('\\') + 1));
+    }
+  }
   end_launcher_and_tools(first, base);
   const LauncherRun cut = finish_launcher(first);
+  ASSERT_EQ(on_record, expected_on_record) << "before the launcher was ended: " << read_bytes(record_path(base));
+  ASSERT_EQ(still_compiling, std::vector<std::string>{"core.cpp"});
   ASSERT_FALSE(cut.box_seen) << cut.box_text;
-  Names expected_on_record = kAllObjects;
-  expected_on_record.erase("core.o");
   ASSERT_EQ(finished_on_record(base), expected_on_record);
 
   set_script(base, {});
@@ -229,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Reason{"a compiler's write time changed",
                [](std::string& base) {
-                 set_write_time(base + "\\toolchain\\gcc\\bin\\gcc.exe", 132000000000000000ull);
+                 EXPECT_TRUE(set_write_time(base + "\\toolchain\\gcc\\bin\\gcc.exe", 132000000000000000ull));
                  return kAllObjects;
                }},
         Reason{"a program the compilers run changed",
@@ -302,10 +319,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeptObjects, AJobThatFailedIsCompiledAgainAndWhatFinishedIsKept) {
   const std::string base = make_install_folder("kept after a failed job \xC3\xBC");
   place_game_binary(base);
-  set_script(base, {"*\t\\runtime\\gfx.cpp\"\texit=1"});
+  // As a compiler that fails after it began its object: only the exit code tells.
+  set_script(base, {"*\t\\runtime\\gfx.cpp\"\twrite-o\texit=1"});
   const LauncherRun failed = run_launcher(base);
   ASSERT_EQ(failed.exit_code, 1);
   ASSERT_EQ(failed.box_text, failure_box(base, "Compiling the game failed."));
+  ASSERT_TRUE(path_exists(obj(base, "gfx.o")));
   const Names on_record = finished_on_record(base);
   EXPECT_EQ(on_record.count("gfx.o"), 0u);
   const std::size_t compiled_before = compile_starts(base).size();
@@ -320,6 +339,82 @@ TEST(KeptObjects, AJobThatFailedIsCompiledAgainAndWhatFinishedIsKept) {
   EXPECT_EQ(again.count("gfx.o"), 1u);
   expect_all_linked(base);
   expect_finished_build(base, run);
+}
+
+// A file of what every compile reads that cannot be read while a start decides
+// (held by a sync client or a scanner), or a folder of it that cannot be
+// listed: that start keeps nothing, and what it compiles is not noted as
+// finished either, so a later start that cannot read it again keeps nothing.
+class KeptObjectsWhileHeld : public testing::TestWithParam<const char*> {};
+
+TEST_P(KeptObjectsWhileHeld, NothingIsKeptAndTheBuildSucceeds) {
+  const std::string held_path = GetParam();
+  const std::string base =
+      make_install_folder("kept while held " + held_path.substr(held_path.rfind('\\') + 1) + " \xC3\xBC");
+  place_game_binary(base);
+  write_bytes(base + "\\recomp\\third_party\\stb\\stb_vorbis.h", "/* version 1 */\n");
+  build_all_but_the_link(base);
+  OtherHolder holder = hold_in_other_process(base + held_path);
+  ASSERT_TRUE(holder.holds) << held_path;
+
+  const std::size_t compiled_before = compile_starts(base).size();
+  set_script(base, {"g++.exe\tvorn.exe\texit=1"});
+  const LauncherRun held_link_failed = run_launcher(base);
+  EXPECT_EQ(held_link_failed.box_text, failure_box(base, "linking failed."));
+  EXPECT_EQ(compiled_since(base, compiled_before), kAllObjects);
+  EXPECT_FALSE(on_screen(held_link_failed, "earlier start are kept")) << held_link_failed.screen;
+  EXPECT_EQ(finished_on_record(base), Names{}) << read_bytes(record_path(base));
+
+  set_script(base, {});
+  expect_every_job_compiled(base);
+  release_hold(holder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, KeptObjectsWhileHeld,
+                         testing::Values("\\recomp\\third_party\\stb\\stb_vorbis.h", "\\recomp\\third_party\\stb"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "AHeaderThatCannotBeRead" : "AFolderThatCannotBeListed");
+                         });
+
+// The same version text, another executable: the launcher that wrote the
+// record is not the one that reads it, so no line of it vouches for anything.
+TEST(KeptObjects, ALauncherWithAnotherIdentityKeepsNothingOfTheOldRecord) {
+  const std::string base = make_install_folder("kept by another launcher \xC3\xBC");
+  place_game_binary(base);
+  build_all_but_the_link(base);
+  const std::string launcher = base + "\\VornRuckwall.exe";
+  // Bytes after the image, which Windows does not load: the same program in all but its identity.
+  write_bytes(launcher, read_bytes(launcher) + std::string("another build\n"));
+  expect_every_job_compiled(base);
+}
+
+// --rebuild keeps nothing, whatever attributes an object and the record have.
+TEST(KeptObjects, ARebuildCompilesEveryJobOverAReadOnlyObjectAndRecord) {
+  const std::string base = make_install_folder("kept read-only rebuild \xC3\xBC");
+  place_game_binary(base);
+  build_all_but_the_link(base);
+  ASSERT_TRUE(SetFileAttributesA(obj(base, "gfx.o").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(SetFileAttributesA(record_path(base).c_str(), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN));
+  expect_every_job_compiled(base, {"--rebuild"});
+}
+
+// A record that the emptying of a forced build cannot delete (another program
+// holds it, sharing all but its delete) is written anew: it holds this run's
+// lines only.
+TEST(KeptObjects, ARebuildReplacesARecordThatSurvivesTheEmptying) {
+  const std::string base = make_install_folder("kept record replaced \xC3\xBC");
+  place_game_binary(base);
+  build_all_but_the_link(base);
+  HANDLE holder = CreateFileA(record_path(base).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  set_script(base, {"g++.exe\tvorn.exe\texit=1"});
+  const LauncherRun run = run_launcher(base, {"--rebuild"});
+  CloseHandle(holder);
+  EXPECT_EQ(run.box_text, failure_box(base, "linking failed."));
+  const std::string record = read_bytes(record_path(base));
+  EXPECT_EQ(count_of(record, "\n"), kAllObjects.size()) << record;
+  EXPECT_EQ(finished_on_record(base), kAllObjects) << record;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <set>
+#include <unordered_set>
+
 #include "tests/harness/harness.h"
 
 static bool is_folder(const std::string& path) {
@@ -45,6 +48,27 @@ TEST(MakeDirs, PathsOfOneOrTwoBytesCreateNothing) {
   make_dirs("xyz");
   SetCurrentDirectoryA(old_cwd);
   EXPECT_EQ(folder_names(dir), std::vector<std::string>{"xyz"});
+}
+
+// Many paths, each folder made once: one noted as made is not made again.
+TEST(MakeDirs, AFolderNotedAsMadeIsNotMadeAgain) {
+  const std::string dir = make_work_folder("make_dirs once \xC3\xBC");
+  std::unordered_set<std::string> made;
+  make_dirs(dir + "\\a/b\\c", made);
+  EXPECT_TRUE(is_folder(dir + "\\a\\b\\c"));
+  EXPECT_EQ(made.count(dir + "\\a"), 1u);
+  EXPECT_EQ(made.count(dir + "\\a/b"), 1u);
+  EXPECT_EQ(made.count(dir + "\\a/b\\c"), 1u);
+  // Gone behind the note's back: the note decides, as it stands for a folder made in this run.
+  ASSERT_TRUE(RemoveDirectoryA((dir + "\\a\\b\\c").c_str()));
+  make_dirs(dir + "\\a/b\\c", made);
+  EXPECT_FALSE(is_folder(dir + "\\a\\b\\c"));
+  ASSERT_TRUE(RemoveDirectoryA((dir + "\\a\\b").c_str()));
+  make_dirs(dir + "\\a/b\\d", made);
+  EXPECT_FALSE(is_folder(dir + "\\a\\b"));
+  // A folder not noted yet is made, with what is missing above it that is not noted either.
+  make_dirs(dir + "\\e\\f", made);
+  EXPECT_TRUE(is_folder(dir + "\\e\\f"));
 }
 
 TEST(RemoveTree, MissingFolderIsANoOp) {
@@ -104,6 +128,21 @@ TEST(EmptyFolder, AFolderThatSomethingHoldsStaysWhenItIsLetGo) {
   HANDLE log = CreateFileA((dir + "\\0.log").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   EXPECT_NE(log, INVALID_HANDLE_VALUE) << GetLastError();
   CloseHandle(log);
+}
+
+// The launcher's own folders: a file that Windows will not delete as it stands is cleared first.
+TEST(EmptyFolder, DeletesReadOnlyHiddenAndSystemFilesAtEveryLevel) {
+  const std::string dir = make_work_folder("empty_folder attributes \xC3\xBC") + "\\obj";
+  const char* files[] = {"\\a.o", "\\sub\\b.o", "\\sub\\deep\\finished_jobs.txt"};
+  const DWORD attributes[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN,
+                              FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM};
+  for (int i = 0; i < 3; ++i) {
+    write_bytes(dir + files[i], "kept?");
+    ASSERT_TRUE(SetFileAttributesA((dir + files[i]).c_str(), attributes[i]));
+  }
+  empty_folder(dir);
+  EXPECT_TRUE(is_folder(dir));
+  EXPECT_EQ(folder_names(dir), std::vector<std::string>{});
 }
 
 TEST(RemoveTree, AReadOnlyFileKeepsItsFoldersUpToTheGivenOne) {
@@ -177,6 +216,42 @@ TEST(ListFiles, MixedCaseNamesOfOneFolderComeInByteOrder) {
   const std::string dir = std::string(VORN_LISTING_DIR);
   EXPECT_EQ(list_files(dir + "\\*.ipa"),
             (std::vector<std::string>{dir + "\\A.ipa", dir + "\\a.ipa", dir + "\\b.ipa"}));
+}
+
+TEST(ForEachFileBelow, HandsOverEveryFileAndTellsWhetherEveryFolderWasListed) {
+  const std::string dir = make_work_folder("for_each_file_below \xC3\xBC");
+  write_bytes(dir + "\\one.txt", "1");
+  write_bytes(dir + "\\a\\two.txt", "22");
+  write_bytes(dir + "\\a\\b\\three.txt", "333");
+  write_bytes(dir + "\\c\\four.txt", "4444");
+  const auto listed = [&](std::set<std::string>& files) {
+    return for_each_file_below(dir, [&](const TreeFile& file) {
+      files.insert(file.path + ":" + std::to_string(file.size));
+    });
+  };
+  std::set<std::string> files;
+  EXPECT_TRUE(listed(files));
+  EXPECT_EQ(files, (std::set<std::string>{"one.txt:1", "a\\two.txt:2", "a\\b\\three.txt:3", "c\\four.txt:4"}));
+
+  // A file held without sharing is still listed; a folder held so is not.
+  HANDLE file = CreateFileA((dir + "\\a\\two.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  files.clear();
+  EXPECT_TRUE(listed(files));
+  EXPECT_EQ(files.size(), 4u);
+  CloseHandle(file);
+  HANDLE folder = CreateFileA((dir + "\\a\\b").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(folder, INVALID_HANDLE_VALUE);
+  files.clear();
+  EXPECT_FALSE(listed(files));
+  EXPECT_EQ(files, (std::set<std::string>{"one.txt:1", "a\\two.txt:2", "c\\four.txt:4"}));
+  CloseHandle(folder);
+
+  // A missing folder holds nothing, and that is all there is to list.
+  bool visited = false;
+  EXPECT_TRUE(for_each_file_below(dir + "\\missing", [&](const TreeFile&) { visited = true; }));
+  EXPECT_FALSE(visited);
 }
 
 TEST(ListFiles, MissingFolderGivesAnEmptyList) {
