@@ -17,19 +17,31 @@ CompileCounter start_compile_counter(std::size_t done, std::size_t total, std::s
   return counter;
 }
 
+// Seconds, finer than the tick count's 16 ms: a wait or a start is often shorter.
+static double clock_seconds() {
+  LARGE_INTEGER now, frequency;
+  QueryPerformanceCounter(&now);
+  QueryPerformanceFrequency(&frequency);
+  return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 void counter_job_started(CompileCounter& counter, std::size_t job, std::uint32_t bytes) {
-  const ULONGLONG now = GetTickCount64();
-  if (counter.first_start_ms == 0) counter.first_start_ms = now;
+  const double now = clock_seconds();
+  if (counter.first_start < 0) counter.first_start = now;
   counter.running.push_back({job, bytes, now});
   --counter.progress.pending_jobs;
   counter.progress.pending_bytes -= bytes;
 }
 
+void counter_wait_begins(CompileCounter& counter) { counter.wait_began = clock_seconds(); }
+
+void counter_wait_ends(CompileCounter& counter) { counter.waited += clock_seconds() - counter.wait_began; }
+
 void counter_job_ended(CompileCounter& counter, std::size_t job, bool succeeded) {
-  const ULONGLONG now = GetTickCount64();
+  const double now = clock_seconds();
   for (std::size_t i = 0; i < counter.running.size(); ++i) {
     if (counter.running[i].job != job) continue;
-    add_finished(counter.progress.finished, counter.running[i].bytes, (now - counter.running[i].started_ms) / 1000.0);
+    add_finished(counter.progress.finished, counter.running[i].bytes, now - counter.running[i].started);
     counter.running.erase(counter.running.begin() + static_cast<std::ptrdiff_t>(i));
     break;
   }
@@ -39,14 +51,13 @@ void counter_job_ended(CompileCounter& counter, std::size_t job, bool succeeded)
 
 // The time left as the line shows it, after the count; empty while there is none.
 static std::string time_left_text(CompileCounter& counter) {
-  const ULONGLONG now = GetTickCount64();
-  const double elapsed = (now - counter.first_start_ms) / 1000.0;
+  const double now = clock_seconds();
+  const double elapsed = now - counter.first_start;
   CompileProgress& progress = counter.progress;
   progress.elapsed = elapsed;
+  progress.busy = elapsed - counter.waited;
   progress.running.clear();
-  for (const CompileCounter::Running& job : counter.running) {
-    progress.running.push_back({job.bytes, (now - job.started_ms) / 1000.0});
-  }
+  for (const CompileCounter::Running& job : counter.running) progress.running.push_back({job.bytes, now - job.started});
   counter.time_left = next_shown(counter.time_left, seconds_left(progress), elapsed);
   if (counter.time_left.minutes < 0) return "";
   if (counter.time_left.minutes == 0) return kTimeLeftUnderAMinute;

@@ -18,10 +18,12 @@ struct CompileCounter {
   struct Running {
     std::size_t job;
     std::uint32_t bytes;
-    ULONGLONG started_ms;
+    double started;
   };
   std::vector<Running> running;
-  ULONGLONG first_start_ms = 0;
+  double first_start = -1;  // seconds on the counter's clock
+  double waited = 0;        // seconds spent waiting for a compiler to end
+  double wait_began = 0;
   TimeLeftShown time_left;
   std::size_t line_length = 0;  // of the longest line shown, which a shorter one must cover
   bool shown = false;
@@ -34,6 +36,9 @@ struct CompileCounter {
 CompileCounter start_compile_counter(std::size_t done, std::size_t total, std::size_t jobs_to_compile,
                                      std::uint64_t bytes_to_compile);
 void counter_job_started(CompileCounter& counter, std::size_t job, std::uint32_t bytes);
+// Around the wait for any compiler to end: what is not waiting is the launcher's own work.
+void counter_wait_begins(CompileCounter& counter);
+void counter_wait_ends(CompileCounter& counter);
 void counter_job_ended(CompileCounter& counter, std::size_t job, bool succeeded);
 // Rewrites the console line and sets the taskbar button.
 void show_compile_counter(CompileCounter& counter);

@@ -114,7 +114,9 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
     // From the first compilers on: the first to end are the largest, and take a while.
     if (!counter.shown) show_compile_counter(counter);
     note();
+    counter_wait_begins(counter);
     const std::size_t ended = wait_for_any(running);
+    counter_wait_ends(counter);
     to_note = running_jobs[ended];
     to_note_succeeded = wait_logged(running[ended]) == 0;
     if (!to_note_succeeded) failed = true;

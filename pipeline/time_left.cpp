@@ -60,8 +60,11 @@ double seconds_left(const CompileProgress& p) {
     longest_running = std::max(longest_running, rest);
   }
   if (done <= 0) return -1;
+  // The launcher's own work per job, at the pace so far, for every job not yet taken in.
+  const double own_work =
+      p.busy / p.finished.jobs * static_cast<double>(p.pending_jobs + p.running.size());
   // The last job of all cannot be shared out among the compilers.
-  return std::max(left * p.elapsed / done, longest_running);
+  return std::max({left * p.elapsed / done, own_work, longest_running});
 }
 
 int rounded_minutes(double seconds) {

@@ -30,6 +30,10 @@ struct CompileProgress {
   std::uint64_t pending_bytes = 0;
   std::uint64_t total_bytes = 0;  // of every job this start compiles
   double elapsed = 0;             // seconds since its first compiler started
+  // Of those, the seconds the launcher spent on its own work (starting the
+  // compilers, taking in what they wrote) rather than waiting for one to end:
+  // one job after the other, this bounds how fast the many small ones can go.
+  double busy = 0;
 };
 
 // Not before this share of the bytes has been compiled, nor this many seconds:

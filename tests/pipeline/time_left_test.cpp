@@ -15,7 +15,7 @@ struct Job {
 };
 
 CompileProgress progress_of(const std::vector<Job>& finished, const std::vector<RunningJob>& running,
-                            const std::vector<std::uint64_t>& pending, double elapsed) {
+                            const std::vector<std::uint64_t>& pending, double elapsed, double busy = 0) {
   CompileProgress progress;
   for (const Job& job : finished) {
     add_finished(progress.finished, job.bytes, job.seconds);
@@ -31,6 +31,7 @@ CompileProgress progress_of(const std::vector<Job>& finished, const std::vector<
     progress.total_bytes += bytes;
   }
   progress.elapsed = elapsed;
+  progress.busy = busy;
   return progress;
 }
 
@@ -73,25 +74,31 @@ TEST(SecondsLeft, WhatTheFinishedJobsTookAgainstTheSizesLeft) {
     std::vector<RunningJob> running;
     std::vector<std::uint64_t> pending;
     double elapsed;
+    double busy;
     double expected;
   } cases[] = {
       // The fit finds 1 s a job and 1 s per 10,000 bytes: 100 jobs of 1.5 s
       // left, at 16.25 s of wall clock per 65 compiler-seconds.
-      {"small sources left, each with its fixed second", ten_finished(), {}, many(100, 5000), 16.25, 37.5},
+      {"small sources left, each with its fixed second", ten_finished(), {}, many(100, 5000), 16.25, 0, 37.5},
       // Every finished source of one size: the time goes by bytes alone.
-      {"finished sizes too alike to fit", std::vector<Job>(10, Job{100000, 5}), {}, many(20, 50000), 12.5, 12.5},
+      {"finished sizes too alike to fit", std::vector<Job>(10, Job{100000, 5}), {}, many(20, 50000), 12.5, 0, 12.5},
       // Half of its 11 s run: 5.5 s done, 5.5 s left.
-      {"a running job counts what it has run", ten_finished(), {{100000, 5.5}}, many(100, 5000), 16.25,
+      {"a running job counts what it has run", ten_finished(), {{100000, 5.5}}, many(100, 5000), 16.25, 0,
        (150 + 5.5) * 16.25 / (65 + 5.5)},
       // A job run past what it should take counts as done, with nothing left.
-      {"a running job past its time", ten_finished(), {{10000, 30}}, many(100, 5000), 16.25,
+      {"a running job past its time", ten_finished(), {{10000, 30}}, many(100, 5000), 16.25, 0,
        150 * 16.25 / (65 + 2)},
-      {"at the end the last job cannot be shared out", ten_finished(), {{100000, 1}}, {}, 16.25, 10},
+      {"at the end the last job cannot be shared out", ten_finished(), {{100000, 1}}, {}, 16.25, 0, 10},
+      // 0.5 s of the launcher's own work for each of the ten: the 100 left
+      // take 50 s one after the other, longer than the compilers need.
+      {"the launcher's own work one job after the other", ten_finished(), {}, many(100, 5000), 16.25, 5, 50},
+      {"the launcher's own work, less than the compilers need", ten_finished(), {}, many(100, 5000), 16.25, 1, 37.5},
       // Twice the wall clock for the same work: a busier machine, twice the time.
-      {"the wall clock per compiler-second so far", ten_finished(), {}, many(100, 5000), 32.5, 75},
+      {"the wall clock per compiler-second so far", ten_finished(), {}, many(100, 5000), 32.5, 0, 75},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(seconds_left(progress_of(c.finished, c.running, c.pending, c.elapsed)), c.expected, 1e-6) << c.what;
+    EXPECT_NEAR(seconds_left(progress_of(c.finished, c.running, c.pending, c.elapsed, c.busy)), c.expected, 1e-6)
+        << c.what;
   }
 }
 
