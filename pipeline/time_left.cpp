@@ -76,19 +76,18 @@ int rounded_minutes(double seconds) {
 
 namespace {
 
-// The estimates that round to minutes, [low, high) in seconds, and how far
-// beyond them one may stray before the shown minutes change.
+// The estimates that round to minutes end at high, in seconds; an estimate must
+// pass it by slack before the minutes shown go up.
 struct Range {
-  double low;
   double high;
   double slack;
 };
 
 Range range_of(int minutes) {
-  if (minutes == 0) return {0, 50, 15};
-  if (minutes == 1) return {50, 90, 15};
-  if (minutes <= 10) return {60.0 * minutes - 30, 60.0 * minutes + 30, 15};
-  return {60.0 * minutes - 150, 60.0 * minutes + 150, 45};
+  if (minutes == 0) return {50, 15};
+  if (minutes == 1) return {90, 15};
+  if (minutes <= 10) return {60.0 * minutes + 30, 15};
+  return {60.0 * minutes + 150, 45};
 }
 
 }  // namespace
@@ -96,11 +95,12 @@ Range range_of(int minutes) {
 TimeLeftShown next_shown(const TimeLeftShown& shown, double seconds, double now) {
   if (seconds < 0) return shown;
   if (shown.minutes < 0) return {rounded_minutes(seconds), now, 0};
-  const Range range = range_of(shown.minutes);
-  if (seconds >= range.low - range.slack && seconds < range.high + range.slack) return shown;
   const int minutes = rounded_minutes(seconds);
   if (minutes == shown.minutes) return shown;
   const int change = minutes > shown.minutes ? 1 : -1;
+  // Counting down goes as the estimate rounds; going up only once it is well
+  // past the range, so that an estimate at a boundary stays on one side of it.
+  if (change > 0 && seconds < range_of(shown.minutes).high + range_of(shown.minutes).slack) return shown;
   if (change == -shown.last_change && now - shown.changed_at < kSteadySeconds) return shown;
   return {minutes, now, change};
 }

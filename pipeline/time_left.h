@@ -53,8 +53,9 @@ struct TimeLeftShown {
 // Minutes as people round them: under 50 s "less than a minute", up to ten
 // minutes to the nearest minute, beyond that to the nearest five.
 int rounded_minutes(double seconds);
-// The next state shown, given the estimate at now (elapsed seconds). It stays
-// while the estimate is near its range, and does not turn back within
-// kSteadySeconds of a change, so it never goes to and fro from one second to the next.
+// The next state shown, given the estimate at now (elapsed seconds). It counts
+// down as the estimate rounds, goes up only once the estimate is well past
+// its range, and does not turn back within kSteadySeconds of a change, so it
+// never goes to and fro from one second to the next.
 inline constexpr double kSteadySeconds = 10;
 TimeLeftShown next_shown(const TimeLeftShown& shown, double seconds, double now);

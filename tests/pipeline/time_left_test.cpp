@@ -128,8 +128,12 @@ TEST(NextShown, NothingUntilTrustedThenAsRounded) {
   expect_shown({{1, -1, -1}, {9, -1, -1}, {11, 95, 2}, {12, -1, 2}});
 }
 
+TEST(NextShown, CountingDownGoesAsTheEstimateRounds) {
+  expect_shown({{11, 95, 2}, {12, 91, 2}, {13, 89, 1}, {14, 51, 1}, {15, 49, 0}});
+}
+
 TEST(NextShown, AnEstimateAroundABoundaryDoesNotGoToAndFro) {
-  expect_shown({{11, 95, 2}, {12, 88, 2}, {13, 92, 2}, {14, 80, 2}, {15, 89, 2}, {16, 91, 2}});
+  expect_shown({{11, 95, 2}, {12, 88, 1}, {13, 92, 1}, {14, 100, 1}, {15, 86, 1}, {16, 104, 1}, {17, 89, 1}});
 }
 
 TEST(NextShown, AChangeIsNotUndoneWithinSteadySeconds) {
