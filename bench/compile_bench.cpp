@@ -349,7 +349,7 @@ void add_counter_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, S
                   "3008 updates, best of 5)", now, per_job, reference, "ms", 0});
   rows.push_back({"  what that adds to the counter line as it was (printf and flush)", now - before, per_job, reference,
                   "ms", 0.01});
-  rows.push_back({"  the reckoning of the time left alone (seconds_left and next_shown, 15 running)", estimate, per_job,
+  rows.push_back({"  the reckoning of the time left alone (seconds_left and next_shown)", estimate, per_job,
                   reference, "ms", 0});
 }
 

@@ -2,7 +2,7 @@
 // own with a console of its own, as the launcher opens it: the counter line as
 // it was (printf and flush), the line with the time left and the taskbar
 // button (show_compile_counter, the real taskbar list), and the reckoning of
-// the time left alone (seconds_left and next_shown, 15 jobs running), each
+// the time left alone (seconds_left and next_shown), each
 // for 3008 updates, the large sample's jobs. The best of 5 rounds, of the
 // process's CPU time, and for the reckoning, which touches nothing but memory
 // and is below that clock's tick, of the wall clock. Writes "BEFORE_MS
@@ -19,7 +19,7 @@
 #include "reporting/messages.h"
 
 static const std::size_t kUpdates = 3008;
-static const std::size_t kRunning = 15;
+static const std::size_t kRunning = 15;  // compilers started before the first ends
 
 static double cpu_seconds() {
   FILETIME created, ended, kernel, user;
@@ -48,31 +48,29 @@ static void line_before() {
 // The counter with the time left and the taskbar button, as step 4 drives it.
 static void line_now() {
   CompileCounter line = start_compile_counter(0, kUpdates, kUpdates, kUpdates * 10000);
-  std::size_t next = 0;
-  for (; next < kRunning; ++next) counter_job_started(line, next, 10000);
+  for (std::size_t started = 0; started < kRunning; ++started) counter_job_started(line);
   show_compile_counter(line);
   for (std::size_t ended = 0; ended < kUpdates; ++ended) {
-    counter_job_ended(line, ended, true);
-    if (next < kUpdates) counter_job_started(line, next++, 10000);
+    counter_job_ended(line, 10000, true);
+    counter_job_started(line);
     show_compile_counter(line);
   }
   end_compile_counter(line);
 }
 
-// The reckoning alone, at a minute in, where it is trusted; the minutes it shows last.
+// The reckoning alone, from a minute in, where it is trusted; the minutes it shows last.
 static int minutes_shown = -1;
 static void reckoning() {
   CompileProgress progress;
   progress.total_bytes = kUpdates * 10000;
-  progress.pending_jobs = kUpdates;
-  progress.pending_bytes = progress.total_bytes;
-  progress.running.assign(kRunning, RunningJob{10000, 0.5});
+  progress.jobs_left = kUpdates;
+  progress.bytes_left = progress.total_bytes;
   TimeLeftShown shown;
   for (std::size_t ended = 0; ended < kUpdates; ++ended) {
-    add_finished(progress.finished, 10000 + ended, 1.0);
-    --progress.pending_jobs;
-    progress.pending_bytes -= 10000;
     progress.elapsed = 60 + ended * 0.03;
+    add_finished(progress.finished, 10000, progress.elapsed);
+    --progress.jobs_left;
+    progress.bytes_left -= 10000;
     shown = next_shown(shown, seconds_left(progress), progress.elapsed);
   }
   minutes_shown = shown.minutes;

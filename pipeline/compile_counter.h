@@ -2,11 +2,8 @@
 // Step 4's counter: on the console one line, rewritten as jobs end, with how
 // many are done and, once it can be trusted, about how long is left; on the
 // console's taskbar button the share done. Neither reaches the build log.
-#include <windows.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "pipeline/time_left.h"
 #include "platform/taskbar_progress.h"
@@ -15,15 +12,7 @@ struct CompileCounter {
   std::size_t done = 0;
   std::size_t total = 0;
   CompileProgress progress;  // of the jobs this start compiles
-  struct Running {
-    std::size_t job;
-    std::uint32_t bytes;
-    double started;
-  };
-  std::vector<Running> running;
-  double first_start = -1;  // seconds on the counter's clock
-  double waited = 0;        // seconds spent waiting for a compiler to end
-  double wait_began = 0;
+  double first_start = -1;   // seconds on the counter's clock
   TimeLeftShown time_left;
   std::size_t line_length = 0;  // of the longest line shown, which a shorter one must cover
   bool shown = false;
@@ -31,15 +20,12 @@ struct CompileCounter {
   TaskbarProgress taskbar;
 };
 
-// done of total are done already (kept); the others, of bytes_to_compile in
-// all, are pending.
+// done of total are done already (kept); the others, of bytes_to_compile in all, are to compile.
 CompileCounter start_compile_counter(std::size_t done, std::size_t total, std::size_t jobs_to_compile,
                                      std::uint64_t bytes_to_compile);
-void counter_job_started(CompileCounter& counter, std::size_t job, std::uint32_t bytes);
-// Around the wait for any compiler to end: what is not waiting is the launcher's own work.
-void counter_wait_begins(CompileCounter& counter);
-void counter_wait_ends(CompileCounter& counter);
-void counter_job_ended(CompileCounter& counter, std::size_t job, bool succeeded);
+// The clock starts with the first compiler.
+void counter_job_started(CompileCounter& counter);
+void counter_job_ended(CompileCounter& counter, std::uint32_t bytes, bool succeeded);
 // Rewrites the console line and sets the taskbar button.
 void show_compile_counter(CompileCounter& counter);
 // Ends the console line; the taskbar button's progress goes, unless a job

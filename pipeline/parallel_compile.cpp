@@ -107,20 +107,18 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
       running.push_back(run_logged(compile_command(commands, list, job), job_log_path(ws.obj_dir, next),
                                    compile_label(list, job)));
       running_jobs.push_back(next);
-      counter_job_started(counter, next, job.size);
+      counter_job_started(counter);
       ++next;
       skip_kept();
     }
     // From the first compilers on: the first to end are the largest, and take a while.
     if (!counter.shown) show_compile_counter(counter);
     note();
-    counter_wait_begins(counter);
     const std::size_t ended = wait_for_any(running);
-    counter_wait_ends(counter);
     to_note = running_jobs[ended];
     to_note_succeeded = wait_logged(running[ended]) == 0;
     if (!to_note_succeeded) failed = true;
-    counter_job_ended(counter, to_note, to_note_succeeded);
+    counter_job_ended(counter, list.jobs[to_note].size, to_note_succeeded);
     if (running[ended].log_left_behind) kept_logs.push_back(running[ended].log_path);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     running_jobs.erase(running_jobs.begin() + static_cast<std::ptrdiff_t>(ended));

@@ -3,68 +3,39 @@
 #include <algorithm>
 #include <cmath>
 
-void add_finished(FinishedTimes& times, std::uint64_t bytes, double seconds) {
-  const double size = static_cast<double>(bytes);
+void add_finished(FinishedTimes& times, std::uint64_t bytes, double elapsed) {
   times.jobs += 1;
-  times.bytes += size;
-  times.seconds += seconds;
-  times.bytes_squared += size * size;
-  times.bytes_seconds += size * seconds;
+  times.bytes += static_cast<double>(bytes) / 1e6;
+  const double k = times.jobs, b = times.bytes;
+  times.kk += k * k;
+  times.kb += k * b;
+  times.bb += b * b;
+  times.kt += k * elapsed;
+  times.bt += b * elapsed;
 }
-
-namespace {
-
-// seconds = fixed + per_byte * bytes, fitted by least squares. A compiler's
-// start and the headers it reads cost each job the same, which matters for
-// the many small sources at the end; where the finished sizes are too alike
-// to tell the two parts apart, the time goes by bytes alone.
-struct JobModel {
-  double fixed = 0;
-  double per_byte = 0;
-  double of(std::uint64_t bytes) const { return fixed + per_byte * static_cast<double>(bytes); }
-};
-
-JobModel fitted(const FinishedTimes& t) {
-  JobModel model;
-  if (t.bytes <= 0) return model;
-  const double mean_bytes = t.bytes / t.jobs;
-  const double mean_seconds = t.seconds / t.jobs;
-  const double spread = t.bytes_squared - t.jobs * mean_bytes * mean_bytes;
-  if (t.jobs >= 3 && spread > 0.01 * t.bytes_squared) {
-    model.per_byte = (t.bytes_seconds - t.jobs * mean_bytes * mean_seconds) / spread;
-    model.fixed = mean_seconds - model.per_byte * mean_bytes;
-    if (model.fixed >= 0 && model.per_byte >= 0) return model;
-    if (model.per_byte < 0) return JobModel{mean_seconds, 0};
-  }
-  return JobModel{0, t.seconds / t.bytes};
-}
-
-}  // namespace
 
 double seconds_left(const CompileProgress& p) {
   if (p.total_bytes == 0 || p.elapsed < kTrustedSeconds) return -1;
-  if (p.finished.bytes < kTrustedShare * static_cast<double>(p.total_bytes)) return -1;
-  const JobModel model = fitted(p.finished);
-  // Compiler-seconds done (a running job's so far, up to what it should take)
-  // and still to do; the wall clock per compiler-second so far turns the
-  // second into time, whatever the parallelism and the machine's load were.
-  double done = p.finished.seconds;
-  double left = static_cast<double>(p.pending_jobs) * model.fixed +
-                model.per_byte * static_cast<double>(p.pending_bytes);
-  double longest_running = 0;
-  for (const RunningJob& job : p.running) {
-    const double expected = model.of(job.bytes);
-    done += std::min(job.seconds_run, expected);
-    const double rest = std::max(0.0, expected - job.seconds_run);
-    left += rest;
-    longest_running = std::max(longest_running, rest);
+  const FinishedTimes& t = p.finished;
+  if (t.bytes * 1e6 < kTrustedShare * static_cast<double>(p.total_bytes)) return -1;
+  // The wall clock as the jobs ended, t = per_job * k + per_byte * B: what a
+  // job costs whatever its size (the compiler's start, the headers it reads,
+  // the launcher's own work) and what its bytes cost, both as fast as this
+  // machine, its load and the compilers at once made them go. The largest
+  // jobs come first, so k and B grow apart as the step goes on; until they
+  // do, or where a part comes out below zero, the other part alone.
+  double per_job = 0, per_byte = 0;
+  const double determinant = t.kk * t.bb - t.kb * t.kb;
+  if (determinant > 1e-6 * t.kk * t.bb) {
+    per_job = (t.kt * t.bb - t.bt * t.kb) / determinant;
+    per_byte = (t.bt * t.kk - t.kt * t.kb) / determinant;
   }
-  if (done <= 0) return -1;
-  // The launcher's own work per job, at the pace so far, for every job not yet taken in.
-  const double own_work =
-      p.busy / p.finished.jobs * static_cast<double>(p.pending_jobs + p.running.size());
-  // The last job of all cannot be shared out among the compilers.
-  return std::max({left * p.elapsed / done, own_work, longest_running});
+  if (per_job < 0 || per_byte < 0 || determinant <= 1e-6 * t.kk * t.bb) {
+    const bool by_bytes = per_job < 0;
+    per_job = by_bytes ? 0 : t.kt / t.kk;
+    per_byte = by_bytes ? t.bt / t.bb : 0;
+  }
+  return per_job * static_cast<double>(p.jobs_left) + per_byte * static_cast<double>(p.bytes_left) / 1e6;
 }
 
 int rounded_minutes(double seconds) {

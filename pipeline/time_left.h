@@ -1,39 +1,27 @@
 #pragma once
-// How long step 4 has left, from what the finished compiles took against the
-// sizes of the sources still to compile, and what the counter line makes of it.
+// How long step 4 has left, from when the finished compiles ended against the
+// jobs and bytes still to compile, and what the counter line makes of it.
 // Pure: the caller measures, these only reckon.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
-// Sums over the finished jobs of this start: enough to fit a job's seconds as
-// a fixed part and a part per byte of its source.
+// Sums over the moments at which a job of this start ended: then k jobs of B
+// bytes in all had ended, t seconds after its first compiler started. Enough
+// to fit t = per_job * k + per_byte * B by least squares.
 struct FinishedTimes {
-  double jobs = 0;
-  double bytes = 0;
-  double seconds = 0;
-  double bytes_squared = 0;
-  double bytes_seconds = 0;
+  double jobs = 0;  // k at the last end
+  double bytes = 0;  // B at the last end, in MB
+  double kk = 0, kb = 0, bb = 0, kt = 0, bt = 0;
 };
-void add_finished(FinishedTimes& times, std::uint64_t bytes, double seconds);
-
-// A compile still running: its source's size and how long it has run.
-struct RunningJob {
-  std::uint64_t bytes = 0;
-  double seconds_run = 0;
-};
+// One more job, of bytes, ended at elapsed seconds.
+void add_finished(FinishedTimes& times, std::uint64_t bytes, double elapsed);
 
 struct CompileProgress {
   FinishedTimes finished;
-  std::vector<RunningJob> running;
-  std::size_t pending_jobs = 0;   // not started yet
-  std::uint64_t pending_bytes = 0;
+  std::size_t jobs_left = 0;      // not ended yet, running or not started
+  std::uint64_t bytes_left = 0;
   std::uint64_t total_bytes = 0;  // of every job this start compiles
   double elapsed = 0;             // seconds since its first compiler started
-  // Of those, the seconds the launcher spent on its own work (starting the
-  // compilers, taking in what they wrote) rather than waiting for one to end:
-  // one job after the other, this bounds how fast the many small ones can go.
-  double busy = 0;
 };
 
 // Not before this share of the bytes has been compiled, nor this many seconds:

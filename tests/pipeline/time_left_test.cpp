@@ -9,97 +9,91 @@
 
 namespace {
 
-struct Job {
+// A job that ended: its bytes, and when, in seconds since the first compiler started.
+struct Ended {
   std::uint64_t bytes;
-  double seconds;
+  double at;
 };
 
-CompileProgress progress_of(const std::vector<Job>& finished, const std::vector<RunningJob>& running,
-                            const std::vector<std::uint64_t>& pending, double elapsed, double busy = 0) {
+CompileProgress progress_of(const std::vector<Ended>& ended, std::size_t jobs_left, std::uint64_t bytes_left,
+                            double elapsed) {
   CompileProgress progress;
-  for (const Job& job : finished) {
-    add_finished(progress.finished, job.bytes, job.seconds);
+  for (const Ended& job : ended) {
+    add_finished(progress.finished, job.bytes, job.at);
     progress.total_bytes += job.bytes;
   }
-  for (const RunningJob& job : running) {
-    progress.running.push_back(job);
-    progress.total_bytes += job.bytes;
-  }
-  for (std::uint64_t bytes : pending) {
-    ++progress.pending_jobs;
-    progress.pending_bytes += bytes;
-    progress.total_bytes += bytes;
-  }
+  progress.jobs_left = jobs_left;
+  progress.bytes_left = bytes_left;
+  progress.total_bytes += bytes_left;
   progress.elapsed = elapsed;
-  progress.busy = busy;
   return progress;
 }
 
-// Ten finished jobs of 100,000 down to 10,000 bytes, each taking 1 s plus 1 s
-// per 10,000 bytes (65 compiler-seconds in all), on 4 compilers: 16.25 s.
-std::vector<Job> ten_finished() {
-  std::vector<Job> jobs;
-  for (std::uint64_t bytes = 100000; bytes >= 10000; bytes -= 10000) jobs.push_back({bytes, 1 + bytes / 10000.0});
+// Ten jobs of 1 MB down to 0.1 MB, largest first, each ending when the wall
+// clock reads per_job s for each job and per_mb s for each MB ended so far.
+std::vector<Ended> ten_ended(double per_job, double per_mb) {
+  std::vector<Ended> jobs;
+  double mb = 0;
+  for (int k = 1; k <= 10; ++k) {
+    const std::uint64_t bytes = 100000 * static_cast<std::uint64_t>(11 - k);
+    mb += bytes / 1e6;
+    jobs.push_back({bytes, per_job * k + per_mb * mb});
+  }
   return jobs;
-}
-
-std::vector<std::uint64_t> many(std::size_t count, std::uint64_t bytes) {
-  return std::vector<std::uint64_t>(count, bytes);
 }
 
 TEST(SecondsLeft, NoneBeforeAFewPercentOfTheBytesAndSomeSeconds) {
   const struct {
     const char* what;
-    std::vector<Job> finished;
-    std::vector<std::uint64_t> pending;
+    std::vector<Ended> ended;
+    std::uint64_t bytes_left;
     double elapsed;
     bool trusted;
   } cases[] = {
-      {"nothing finished yet", {}, many(100, 5000), 60, false},
-      {"half the bytes, too early", ten_finished(), many(100, 5000), kTrustedSeconds - 0.1, false},
-      {"late, but under 5 % of the bytes", {{1000, 20}}, many(100, 500), 60, false},
-      {"over 5 % of the bytes, just the seconds", {{6000, 20}}, many(94, 1000), kTrustedSeconds, true},
-      {"half the bytes, late enough", ten_finished(), many(100, 5000), 16.25, true},
+      {"nothing ended yet", {}, 1000000, 60, false},
+      {"half the bytes, too early", ten_ended(0.1, 1), 5500000, kTrustedSeconds - 0.1, false},
+      {"late, but under 5 % of the bytes", {{1000, 20}}, 50000, 60, false},
+      {"over 5 % of the bytes, just the seconds", {{6000, 9}}, 94000, kTrustedSeconds, true},
+      {"half the bytes, late enough", ten_ended(0.1, 1), 5500000, 12, true},
   };
   for (const auto& c : cases) {
-    const double left = seconds_left(progress_of(c.finished, {}, c.pending, c.elapsed));
+    const double left = seconds_left(progress_of(c.ended, 100, c.bytes_left, c.elapsed));
     EXPECT_EQ(left >= 0, c.trusted) << c.what << ": " << left;
   }
 }
 
-TEST(SecondsLeft, WhatTheFinishedJobsTookAgainstTheSizesLeft) {
+TEST(SecondsLeft, WhatTheEndedJobsTookAgainstTheJobsAndBytesLeft) {
   const struct {
     const char* what;
-    std::vector<Job> finished;
-    std::vector<RunningJob> running;
-    std::vector<std::uint64_t> pending;
-    double elapsed;
-    double busy;
+    std::vector<Ended> ended;
+    std::size_t jobs_left;
+    std::uint64_t bytes_left;
     double expected;
   } cases[] = {
-      // The fit finds 1 s a job and 1 s per 10,000 bytes: 100 jobs of 1.5 s
-      // left, at 16.25 s of wall clock per 65 compiler-seconds.
-      {"small sources left, each with its fixed second", ten_finished(), {}, many(100, 5000), 16.25, 0, 37.5},
-      // Every finished source of one size: the time goes by bytes alone.
-      {"finished sizes too alike to fit", std::vector<Job>(10, Job{100000, 5}), {}, many(20, 50000), 12.5, 0, 12.5},
-      // Half of its 11 s run: 5.5 s done, 5.5 s left.
-      {"a running job counts what it has run", ten_finished(), {{100000, 5.5}}, many(100, 5000), 16.25, 0,
-       (150 + 5.5) * 16.25 / (65 + 5.5)},
-      // A job run past what it should take counts as done, with nothing left.
-      {"a running job past its time", ten_finished(), {{10000, 30}}, many(100, 5000), 16.25, 0,
-       150 * 16.25 / (65 + 2)},
-      {"at the end the last job cannot be shared out", ten_finished(), {{100000, 1}}, {}, 16.25, 0, 10},
-      // 0.5 s of the launcher's own work for each of the ten: the 100 left
-      // take 50 s one after the other, longer than the compilers need.
-      {"the launcher's own work one job after the other", ten_finished(), {}, many(100, 5000), 16.25, 5, 50},
-      {"the launcher's own work, less than the compilers need", ten_finished(), {}, many(100, 5000), 16.25, 1, 37.5},
-      // Twice the wall clock for the same work: a busier machine, twice the time.
-      {"the wall clock per compiler-second so far", ten_finished(), {}, many(100, 5000), 32.5, 0, 75},
+      // 0.5 s a job and 2 s a MB: 100 small jobs of 5 MB in all left.
+      {"each job's own part and its bytes'", ten_ended(0.5, 2), 100, 5000000, 100 * 0.5 + 5 * 2},
+      {"a machine twice as busy, twice the time", ten_ended(1, 4), 100, 5000000, 2 * (100 * 0.5 + 5 * 2)},
+      {"jobs' bytes cost nothing: the count alone", ten_ended(1.5, 0), 40, 100000000, 40 * 1.5},
+      {"bytes alone: the count costs nothing", ten_ended(0, 3), 1000, 2000000, 2 * 3},
   };
   for (const auto& c : cases) {
-    EXPECT_NEAR(seconds_left(progress_of(c.finished, c.running, c.pending, c.elapsed, c.busy)), c.expected, 1e-6)
-        << c.what;
+    EXPECT_NEAR(seconds_left(progress_of(c.ended, c.jobs_left, c.bytes_left, 30)), c.expected, 1e-6) << c.what;
   }
+}
+
+TEST(SecondsLeft, SizesTooAlikeToTellThePartsApartGoByTheCount) {
+  std::vector<Ended> ended;
+  for (int k = 1; k <= 10; ++k) ended.push_back({500000, 3.0 * k});
+  EXPECT_NEAR(seconds_left(progress_of(ended, 20, 10000000, 30)), 20 * 3.0, 1e-6);
+}
+
+TEST(SecondsLeft, AJobsPartBelowZeroLeavesTheBytesAlone) {
+  // Ending faster with each job than the bytes alone would say: no time is
+  // given back for jobs, so the count left changes nothing.
+  const std::vector<Ended> ended = ten_ended(-0.2, 3);
+  const double few = seconds_left(progress_of(ended, 1, 5000000, 30));
+  EXPECT_GT(few, 0);
+  EXPECT_NEAR(seconds_left(progress_of(ended, 1000, 5000000, 30)), few, 1e-9);
 }
 
 TEST(RoundedMinutes, AsPeopleRoundThem) {
