@@ -329,7 +329,8 @@ void add_own_cost_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, 
 
 // What step 4's counter costs per update (bench/counter_probe.exe) against the
 // launcher's CPU per job: the line with the time left and the taskbar button,
-// what that adds to the line as it was, and the reckoning of the time left alone.
+// what that adds to the line as it was, the line without a taskbar, and the
+// reckoning of the time left alone.
 void add_counter_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, StepFourRun>& quick,
                       std::size_t fixed_jobs) {
   const StepFourRun& run = quick.at(3000);
@@ -337,10 +338,10 @@ void add_counter_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, S
   const std::string dir = make_work_folder("bench counter");
   const std::string result = dir + "\\counter.txt";
   const int code = run_detached("\"" + harness_bin_dir() + "\\counter_probe.exe\" " + result, harness_bin_dir());
-  double before = 0, now = 0, estimate = 0;
+  double before = 0, now = 0, without_taskbar = 0, estimate = 0;
   int minutes = -1;
-  const bool read = std::sscanf(read_file_text(result).c_str(), "%lf %lf %lf %d", &before, &now, &estimate,
-                                &minutes) == 4;
+  const bool read = std::sscanf(read_file_text(result).c_str(), "%lf %lf %lf %lf %d", &before, &now, &without_taskbar,
+                                &estimate, &minutes) == 5;
   remove_tree(dir);
   if (code != 0 || !read || minutes < 0 || !run.ok || !fixed.ok) return fail_row(rows, "step 4's counter per update");
   const double per_job = (run.cpu_seconds - fixed.cpu_seconds) / (3000 - fixed_jobs) * 1000;
@@ -349,6 +350,8 @@ void add_counter_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, S
                   "3008 updates, best of 5)", now, per_job, reference, "ms", 0});
   rows.push_back({"  what that adds to the counter line as it was (printf and flush)", now - before, per_job, reference,
                   "ms", 0.01});
+  rows.push_back({"  the same where the console has no window (no taskbar list, no sequence)", without_taskbar, per_job,
+                  reference, "ms", 0});
   rows.push_back({"  the reckoning of the time left alone (seconds_left and next_shown)", estimate, per_job,
                   reference, "ms", 0});
 }

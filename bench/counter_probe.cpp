@@ -6,7 +6,8 @@
 // for 3008 updates, the large sample's jobs. The best of 5 rounds, of the
 // process's CPU time, and for the reckoning, which touches nothing but memory
 // and is below that clock's tick, of the wall clock. Writes "BEFORE_MS
-// COUNTER_MS ESTIMATE_MS", each per update, and the minutes that the
+// COUNTER_MS WITHOUT_TASKBAR_MS ESTIMATE_MS", each per update (the third: the
+// counter where the console has no window), and the minutes that the
 // reckoning showed last, to the file given.
 #include <windows.h>
 
@@ -84,18 +85,32 @@ static double ms_per_update(void (*updates)(), double (*clock)()) {
   return (clock() - begin) / (kUpdates * runs) * 1000;
 }
 
+// The same line with a taskbar that is not there: no console window, so neither
+// the taskbar list nor the sequence.
+static HWND no_window() { return nullptr; }
+static HANDLE no_output() { return INVALID_HANDLE_VALUE; }
+static void line_without_taskbar() {
+  ProgressCalls calls = windows_progress_calls();
+  calls.console_window = no_window;
+  calls.open_console_output = no_output;
+  use_progress_calls(calls);
+  line_now();
+  use_progress_calls(windows_progress_calls());
+}
+
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR command_tail, int) {
   open_console();
   // In turns, so that a change in the machine's load falls on each; the best of 5.
-  double before = 1e9, now = 1e9, estimate = 1e9;
+  double before = 1e9, now = 1e9, without_taskbar = 1e9, estimate = 1e9;
   for (int round = 0; round < 5; ++round) {
     before = std::min(before, ms_per_update(line_before, cpu_seconds));
     now = std::min(now, ms_per_update(line_now, cpu_seconds));
+    without_taskbar = std::min(without_taskbar, ms_per_update(line_without_taskbar, cpu_seconds));
     estimate = std::min(estimate, ms_per_update(reckoning, wall_seconds));
   }
   FILE* result = fopen(command_tail, "w");
   if (!result) return 1;
-  fprintf(result, "%.6f %.6f %.6f %d\n", before, now, estimate, minutes_shown);
+  fprintf(result, "%.6f %.6f %.6f %.6f %d\n", before, now, without_taskbar, estimate, minutes_shown);
   fclose(result);
   close_console();
   return 0;
