@@ -23,7 +23,7 @@ double seconds_left(const CompileProgress& p) {
   // the launcher's own work) and what its bytes cost, both as fast as this
   // machine, its load and the compilers at once made them go. The largest
   // jobs come first, so k and B grow apart as the step goes on; until they
-  // do, or where a part comes out below zero, the other part alone.
+  // do, the count alone, and where one part comes out below zero, the other alone.
   double per_job = 0, per_byte = 0;
   const double determinant = t.kk * t.bb - t.kb * t.kb;
   if (determinant > 1e-6 * t.kk * t.bb) {
