@@ -327,6 +327,35 @@ void add_own_cost_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, 
   }
 }
 
+// What step 4's counter costs per update (bench/counter_probe.exe) against the
+// launcher's CPU per job: the line with the time left and the taskbar button,
+// what that adds to the line as it was, the line without a taskbar, and the
+// reckoning of the time left alone.
+void add_counter_rows(std::vector<BenchRow>& rows, const std::map<std::size_t, StepFourRun>& quick,
+                      std::size_t fixed_jobs) {
+  const StepFourRun& run = quick.at(3000);
+  const StepFourRun& fixed = quick.at(fixed_jobs);
+  const std::string dir = make_work_folder("bench counter");
+  const std::string result = dir + "\\counter.txt";
+  const int code = run_detached("\"" + harness_bin_dir() + "\\counter_probe.exe\" " + result, harness_bin_dir());
+  double before = 0, now = 0, without_taskbar = 0, estimate = 0;
+  int minutes = -1;
+  const bool read = std::sscanf(read_file_text(result).c_str(), "%lf %lf %lf %lf %d", &before, &now, &without_taskbar,
+                                &estimate, &minutes) == 5;
+  remove_tree(dir);
+  if (code != 0 || !read || minutes < 0 || !run.ok || !fixed.ok) return fail_row(rows, "step 4's counter per update");
+  const double per_job = (run.cpu_seconds - fixed.cpu_seconds) / (3000 - fixed_jobs) * 1000;
+  const char* reference = "launcher CPU per job, 3000 jobs";
+  rows.push_back({"step 4's counter per update, with the time left and the taskbar button (bench/counter_probe.exe, "
+                  "3008 updates, best of 5)", now, per_job, reference, "ms", 0});
+  rows.push_back({"  what that adds to the counter line as it was (printf and flush)", now - before, per_job, reference,
+                  "ms", 0.01});
+  rows.push_back({"  the same where the console has no window (no taskbar list, no sequence)", without_taskbar, per_job,
+                  reference, "ms", 0});
+  rows.push_back({"  the reckoning of the time left alone (seconds_left and next_shown)", estimate, per_job,
+                  reference, "ms", 0});
+}
+
 // What listing a folder of as many sources as a build of `jobs` jobs adds to
 // the peak working set of a process of its own (listing_probe); -1 when it failed.
 double listing_growth_mib(std::size_t jobs) {
@@ -413,6 +442,7 @@ std::vector<BenchRow> compile_rows() {
     quick[jobs] = launcher_step_four(prepare_install("bench compile " + std::to_string(jobs), quick_workload(jobs - fixed_jobs)));
   }
   add_own_cost_rows(rows, quick, fixed_jobs, median(bare_cpu_ms));
+  add_counter_rows(rows, quick, fixed_jobs);
   add_step_four_memory_rows(rows, quick);
 
   add_realistic_rows(rows, compilers);

@@ -23,8 +23,15 @@ start timed to the launcher's end; and, on the folder that the failed link
 left, bench/keep_probe.exe, which times what step 4 pays to decide what it
 keeps. That last also with the sample of 10,000 functions (HUGE_INSTALL).
 
+Last, how good step 4's time left is: two first launches whose counter line
+bench/counter_watch.exe reads as a player would, one on all the machine's cores
+and one on 4 of them, and how far "about N min left" was from what was left
+at a quarter, a half and three quarters of step 4. With --time-left only those.
+
 Usage, inside a Wine session: first_launch_at_scale.py SAMPLE_INSTALL
-HUGE_INSTALL WORK_DIR BIN_DIR (where bare_spawner.exe and keep_probe.exe are).
+HUGE_INSTALL WORK_DIR BIN_DIR (where bare_spawner.exe, keep_probe.exe and
+counter_watch.exe are), or first_launch_at_scale.py --time-left SAMPLE_INSTALL
+WORK_DIR BIN_DIR.
 Prints the rows, or a line that says what failed and exits 1.
 """
 import os
@@ -385,9 +392,82 @@ def keep_rows(parts, jobs, reference_what, reference):
     ]
 
 
+COUNTER = re.compile(r"\[\s*(\d+)/(\d+)\] compiled(?:, (?:about (\d+) min|(less than a minute)) left)?")
+SHARES = ((0.25, "1/4"), (0.5, "1/2"), (0.75, "3/4"))
+
+
+def counter_seen(watch_path):
+    """The counter line as bench/counter_watch.exe read it: (ms, done, total, shown seconds or None, text)."""
+    seen = []
+    with open(watch_path, encoding="utf-8", errors="replace") as watch:
+        for line in watch:
+            ms, _, text = line.rstrip("\n").partition("\t")
+            match = COUNTER.search(text)
+            if not match:
+                continue
+            shown = int(match.group(3)) * 60 if match.group(3) else 0 if match.group(4) else None
+            seen.append((int(ms) / 1000, int(match.group(1)), int(match.group(2)), shown, text.strip()))
+    return seen
+
+
+def time_left_rows(sample, work, bin_dir, cores=None):
+    """A first launch in a fresh copy of the sample install, its counter line
+    read by bench/counter_watch.exe: how far "about N min left" was from what
+    was left at 1/4, 1/2 and 3/4 of step 4's time. With cores, the launcher and
+    everything it starts run on that many of the machine's cores (taskset), as
+    on a smaller PC; it still runs its N compilers, as it counts the cores Wine
+    reports."""
+    folder = os.path.join(work, "bench time left \u00fc")
+    shutil.rmtree(folder, ignore_errors=True)
+    shutil.copytree(sample, folder)
+    watch_path = os.path.join(work, "bench-counter-watch.txt")
+    command = ["wine", os.path.join(bin_dir, "counter_watch.exe"), windows_path(os.path.join(folder, "VornRuckwall.exe")),
+               windows_path(watch_path)]
+    if cores:
+        command = ["taskset", "-c", f"0-{cores - 1}"] + command
+    try:
+        code = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode
+    finally:
+        end_games(folder)
+    seen = counter_seen(watch_path) if os.path.exists(watch_path) else []
+    shutil.rmtree(folder, ignore_errors=True)
+    if code != 0 or not seen or seen[-1][1] != seen[-1][2]:
+        fail(f"the first launch watched by counter_watch.exe did not count to its end (exit code {code})")
+    start_s, total = seen[0][0], seen[0][2]
+    end_s = next(at for at, done, _, _, _ in seen if done == total)
+    where = f"{cores} of the machine's cores (taskset)" if cores else "all cores"
+    first = next((entry for entry in seen if entry[3] is not None), None)
+    print(f"  time left on {where}: step 4's counter from {start_s:.1f} s to {end_s:.1f} s; " +
+          "; ".join(f"{at - start_s:.1f} s {text}" for at, _, _, shown, text in seen[::max(1, len(seen) // 40)]),
+          file=sys.stderr)
+    rows = []
+    if first:
+        rows.append(row(f"step 4 on {where}: the time left first shown, at {first[1]} of {total} jobs", first[0] - start_s,
+                        "step 4 from the counter's first line to its last count", end_s - start_s, "s"))
+    for share, name in SHARES:
+        at_s = start_s + share * (end_s - start_s)
+        _, done, _, shown, text = [entry for entry in seen if entry[0] <= at_s][-1]
+        left = end_s - at_s
+        if shown is None:
+            rows.append(row(f"  at {name} of step 4 ({done} jobs): no time left shown", left, "what was left", left,
+                            "s", 0.20))
+            continue
+        # "less than a minute" is right for anything under a minute.
+        error = max(0, left - 60) if shown == 0 else abs(shown - left)
+        rows.append(row(f"  at {name} of step 4 ({done} jobs) \"{text.split(', ', 1)[1]}\": how far from what was left",
+                        error, "what was left", left, "s", 0.20))
+    return rows
+
+
 def main():
+    if len(sys.argv) == 5 and sys.argv[1] == "--time-left":
+        sample, work, bin_dir = map(os.path.abspath, sys.argv[2:])
+        print("\n".join(time_left_rows(sample, work, bin_dir) + time_left_rows(sample, work, bin_dir, 4)))
+        return
     if len(sys.argv) != 5:
-        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL HUGE_INSTALL WORK_DIR BIN_DIR")
+        fail("usage: first_launch_at_scale.py SAMPLE_INSTALL HUGE_INSTALL WORK_DIR BIN_DIR\n"
+             "       first_launch_at_scale.py --time-left SAMPLE_INSTALL WORK_DIR BIN_DIR")
     sample, huge, work, bin_dir = map(os.path.abspath, sys.argv[1:])
     spawner, probe = (os.path.join(bin_dir, name) for name in ("bare_spawner.exe", "keep_probe.exe"))
     folder = os.path.join(work, "bench launch at scale")
@@ -479,6 +559,8 @@ def main():
                    "step 5, + the step 5 of the start after it)", huge_first_launch_s),
         row(f"  start after a whole step 4 and a failed link at {huge_jobs} jobs, to the launcher's end",
             whole_s(huge_after), "that whole first launch", huge_first_launch_s, "s"),
+        *time_left_rows(sample, work, bin_dir),
+        *time_left_rows(sample, work, bin_dir, 4),
     ]))
 
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "pipeline/compile_counter.h"
 #include "pipeline/finished_jobs.h"
 #include "pipeline/tool_runner.h"
 #include "platform/files.h"
@@ -74,13 +75,12 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
   const std::size_t total = list.jobs.size();
   std::size_t finished = report_kept(list, kept);
   const bool any_to_compile = finished < total;
-  if (any_to_compile) {
-    report(kCompileJobs, total, compilers);
-    if (finished > 0) {
-      printf(kCompileCounter, finished, total);
-      fflush(stdout);
-    }
+  if (any_to_compile) report(kCompileJobs, total, compilers);
+  std::uint64_t bytes_to_compile = 0;
+  for (std::size_t i = 0; i < total; ++i) {
+    if (!kept[i]) bytes_to_compile += list.jobs[i].size;
   }
+  CompileCounter counter = start_compile_counter(finished, total, total - finished, bytes_to_compile);
 
   std::vector<LoggedProcess> running;
   std::vector<std::size_t> running_jobs;  // each running entry's job
@@ -111,25 +111,27 @@ JobList compile_all(const Workspace& ws, const CompileCommands& commands, bool f
       running.push_back(run_logged(compile_command(commands, list, job), job_log_path(ws.obj_dir, next),
                                    compile_label(list, job)));
       running_jobs.push_back(next);
+      counter_job_started(counter);
       ++next;
       skip_kept();
     }
+    // From the first compilers on: the first to end are the largest, and take a while.
+    if (!counter.shown) show_compile_counter(counter);
     note();
     const std::size_t ended = wait_for_any(running);
     to_note = running_jobs[ended];
     to_note_succeeded = wait_logged(running[ended]) == 0;
     if (!to_note_succeeded) failed = true;
+    counter_job_ended(counter, list.jobs[to_note].size, to_note_succeeded);
     if (running[ended].log_left_behind) kept_logs.push_back(running[ended].log_path);
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     running_jobs.erase(running_jobs.begin() + static_cast<std::ptrdiff_t>(ended));
     ++finished;
-    // The counter rewrites one console line and never reaches the log.
-    printf(kCompileCounter, finished, total);
-    fflush(stdout);
+    show_compile_counter(counter);
   }
   note();
   if (record) fclose(record);
-  if (any_to_compile) putchar('\n');
+  if (any_to_compile) end_compile_counter(counter);
   if (BuildLog) fprintf(BuildLog, kCompiledInLog, finished, total);
 
   // wait_logged's one try to delete a log may come while something still holds

@@ -45,6 +45,9 @@ constexpr char kObjectsKept[] = "  %zu files compiled by an earlier start are ke
 constexpr char kKeptObjectInLog[] = "  kept build\\obj\\%s\n";
 // Console only: rewrites its own line after each compile.
 constexpr char kCompileCounter[] = "\r  [%3zu/%zu] compiled";
+// Console only: after the counter, once the time left can be trusted.
+constexpr char kTimeLeftMinutes[] = ", about %d min left";
+constexpr char kTimeLeftUnderAMinute[] = ", less than a minute left";
 // Log only: the counter's last state.
 constexpr char kCompiledInLog[] = "  %zu/%zu compiled\n";
 constexpr char kCompileFailed[] = "Compiling the game failed.";

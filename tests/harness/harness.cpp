@@ -407,6 +407,19 @@ bool act_on_console(const LauncherStart& start, ConsoleAction action) {
   return code == 0;
 }
 
+std::string console_screen_now(const LauncherStart& start) {
+  const std::string path = start.watch_path + ".screen";
+  DeleteFileA(path.c_str());
+  const std::string command = "\"" + harness_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) +
+                              " screen \"" + path + "\"";
+  PROCESS_INFORMATION helper = {};
+  if (!start_helper(command, helper)) return "";
+  CloseHandle(helper.hThread);
+  WaitForSingleObject(helper.hProcess, 10000);
+  CloseHandle(helper.hProcess);
+  return read_file_text(path);
+}
+
 static std::string without_line_breaks(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
   return text;

@@ -134,6 +134,9 @@ enum class ConsoleAction {
 // Does it from a helper process attached to the launcher's console; false when
 // the helper could not attach or found no console window.
 bool act_on_console(const LauncherStart& start, ConsoleAction action);
+// The launcher's console as it is at this moment, read by a helper process
+// attached to it (as the watcher reads it at the end); empty when it could not be read.
+std::string console_screen_now(const LauncherStart& start);
 
 // What the stand-in game recorded of its start; started is false when the game
 // did not start within the time-out.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/window_calls.h"
+#include "tests/harness/console_screen.h"
 #include "tests/harness/harness_text.h"
 
 struct Seen {
@@ -28,33 +29,6 @@ struct Seen {
   std::string box_icon;     // the system icon the box shows ("error", "warning"...), empty for none
   unsigned long long console_window = 0;
 };
-
-static std::string utf8_of(const wchar_t* text, int length) {
-  if (length <= 0) return "";
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), bytes, nullptr, nullptr);
-  return out;
-}
-
-// The screen as lines: a row filled to the last column goes on in the next row.
-static std::string screen_text(HANDLE out) {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(out, &info)) return "";
-  const int width = info.dwSize.X;
-  std::string text;
-  std::vector<wchar_t> row(width);
-  for (SHORT y = 0; y <= info.dwCursorPosition.Y; ++y) {
-    DWORD got = 0;
-    ReadConsoleOutputCharacterW(out, row.data(), width, COORD{0, y}, &got);
-    int used = static_cast<int>(got);
-    while (used > 0 && row[used - 1] == L' ') --used;
-    text += utf8_of(row.data(), used);
-    if (used < width) text += '\n';
-  }
-  while (text.size() >= 2 && text[text.size() - 1] == '\n' && text[text.size() - 2] == '\n') text.pop_back();
-  return text;
-}
 
 // The console this watcher is attached to: its title and screen.
 static DWORD console_open_error = 0;
@@ -70,7 +44,7 @@ static void read_console(Seen& seen) {
   seen.console_window = reinterpret_cast<unsigned long long>(GetConsoleWindow());
   char title[1024] = {};
   if (GetConsoleTitleA(title, sizeof title)) seen.title = title;
-  seen.screen = screen_text(out);
+  seen.screen = console_screen_text(out);
   CloseHandle(out);
 }
 

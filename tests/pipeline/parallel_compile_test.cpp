@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 
 #include "platform/files.h"
@@ -55,6 +56,30 @@ TEST(ParallelCompile, RunsNCompilersAtOnceAndNeverMore) {
   const std::string log = build_log(base);
   EXPECT_NE(log.find(files_line(total, n)), std::string::npos) << log;
   EXPECT_NE(log.find(summary(total, total)), std::string::npos);
+}
+
+TEST(ParallelCompile, TheCounterIsOnTheConsoleBeforeTheFirstJobEnds) {
+  const std::string base = make_install_folder("counter at once \xC3\xBC");
+  place_game_binary(base);
+  const std::string go_on = "counter-go-on-" + std::to_string(GetCurrentProcessId());
+  // Every compiler waits until the test has read the console: none ends before.
+  set_script(base, {"*\t -c \tawait=" + go_on + "\twrite-o"});
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-harness-" + go_on).c_str());
+  LauncherStart start = start_launcher(base);
+  LauncherRun seen;
+  // Read until the counter shows; no compiler can end meanwhile.
+  for (int look = 0; look < 600 && !on_screen(seen, counter(0, 10)); ++look) {
+    if (look > 0) Sleep(100);
+    seen.screen = console_screen_now(start);
+  }
+  const std::vector<int> events_then = tool_events(base);
+  SetEvent(go);
+  const LauncherRun run = finish_launcher(start);
+  CloseHandle(go);
+  EXPECT_TRUE(on_screen(seen, counter(0, 10))) << seen.screen;
+  EXPECT_EQ(std::count(events_then.begin(), events_then.end(), -1), 2) << "only the two recompiler scripts had ended";
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_TRUE(on_screen(run, counter(10, 10))) << run.screen;
 }
 
 TEST(ParallelCompile, AfterAFailureNothingNewStartsAndTheRunningAreWaitedFor) {
