@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "build_settings.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
@@ -256,9 +258,11 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_text = take_field(in, "box_text");
   run.box_buttons = take_field(in, "box_buttons");
   run.box_icon = take_field(in, "box_icon");
+  run.box_icon_figures = take_field(in, "box_icon_figures");
   in >> key >> run.console_window;
-  in >> key;
+  in >> key >> std::ws;
   std::getline(in, run.watch_diagnosis);
+  if (!in) run.watch_failure = "the watcher's report is not whole";
 }
 
 PlayerVariables::PlayerVariables(const std::vector<std::pair<std::string, std::string>>& variables) {
@@ -276,6 +280,42 @@ PlayerVariables::~PlayerVariables() {
     SetEnvironmentVariableW(entry->first.c_str(), entry->second ? entry->second->c_str() : nullptr);
   }
 }
+
+// What each launcher run of the running case showed of its console, told with
+// the case's failure: a case that missed a console says whether the launcher
+// had one, and how the watcher's tries to attach to it went.
+class ConsoleAccounts : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override { accounts_.clear(); }
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (info.result() && info.result()->Failed() && !accounts_.empty()) {
+      printf("The launcher runs of this case:\n%s", accounts_.c_str());
+      fflush(stdout);
+    }
+    accounts_.clear();
+  }
+  void add(const std::string& account) { accounts_ += account + "\n"; }
+
+ private:
+  std::string accounts_;
+};
+
+static ConsoleAccounts& console_accounts() {
+  // Handed to gtest, which owns it from then on.
+  static ConsoleAccounts* accounts = [] {
+    auto* made = new ConsoleAccounts;
+    testing::UnitTest::GetInstance()->listeners().Append(made);
+    return made;
+  }();
+  return *accounts;
+}
+
+// Made before any case runs, so that the first case's runs are told too.
+static ConsoleAccounts& listed_from_the_start = console_accounts();
+
+// How long the watcher may take, once the launcher has ended, to read the
+// console and write its report: long enough for a machine under any load.
+constexpr DWORD kWatcherEndMs = 120000;
 
 LauncherStart start_launcher(const std::string& base, const RunOptions& options) {
   LauncherStart start;
@@ -316,7 +356,13 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
                    watcher)) {
     CloseHandle(watcher.hThread);
     start.watcher = watcher.hProcess;
-    if (WaitForSingleObject(start.ready, 10000) != WAIT_OBJECT_0) fprintf(stderr, "watcher not ready within 10 s\n");
+    // Ready, or ended without being so: a watcher that is slow to start is waited for, however loaded the machine.
+    HANDLE waits[] = {start.ready, start.watcher};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      start.watch_failure = "the watcher ended before it watched";
+    }
+  } else {
+    start.watch_failure = "the watcher could not be started";
   }
   ResumeThread(launcher.hThread);
   CloseHandle(launcher.hThread);
@@ -336,14 +382,33 @@ LauncherRun finish_launcher(LauncherStart& start) {
   run.exit_code = static_cast<int>(code);
   CloseHandle(start.process);
   start.process = nullptr;
+  run.watch_failure = start.watch_failure;
   if (start.watcher) {
-    WaitForSingleObject(start.watcher, 20000);
+    // It ends once it has read the console and written its report; under load
+    // that may take a while, and a watcher stopped early would report nothing.
+    if (WaitForSingleObject(start.watcher, kWatcherEndMs) != WAIT_OBJECT_0) {
+      TerminateProcess(start.watcher, 99);
+      WaitForSingleObject(start.watcher, 10000);
+      run.watch_failure = "the watcher did not end within " + std::to_string(kWatcherEndMs / 1000) + " s";
+    }
+    DWORD watcher_code = 0;
+    GetExitCodeProcess(start.watcher, &watcher_code);
     CloseHandle(start.watcher);
     start.watcher = nullptr;
-    read_watch(start.watch_path, run);
+    if (run.watch_failure.empty() && watcher_code != 0) {
+      run.watch_failure = "the watcher ended with exit code " + std::to_string(watcher_code);
+    }
+    if (run.watch_failure.empty()) read_watch(start.watch_path, run);
     DeleteFileA(start.watch_path.c_str());
-    // Under heavy load a run has now and then seen no console: what the watcher's tries did, for the next one.
-    if (!run.console_seen) fprintf(stderr, "watcher (pid %lu): %s\n", start.pid, run.watch_diagnosis.c_str());
+  }
+  console_accounts().add("  pid " + std::to_string(start.pid) + ", exit code " + std::to_string(run.exit_code) +
+                         (run.timed_out ? " (ended at the time-out)" : "") + "; the watcher: console " +
+                         (run.console_seen ? "seen" : "not seen") + ", box " + (run.box_seen ? "seen" : "not seen") +
+                         (run.box_icon_figures.empty() ? "" : " (icon " + run.box_icon + ": " + run.box_icon_figures + ")") +
+                         "; " + run.watch_diagnosis);
+  if (!run.watch_failure.empty()) {
+    ADD_FAILURE() << "launcher pid " << start.pid << ": " << run.watch_failure
+                  << "; what it saw of the console and the box is unknown";
   }
   CloseHandle(start.ready);
   start.ready = nullptr;

@@ -65,6 +65,11 @@ struct LauncherRun {
                             // "question"; empty for none
   unsigned long long console_window = 0;  // the console's window (HWND) as the watcher found it
   std::string watch_diagnosis;            // how the watcher's tries to attach to the console went
+  std::string box_icon_figures;           // how far the box's icon was from each system icon
+  // Why the watcher's report cannot be trusted (it was not ready, did not end,
+  // failed or wrote none); empty when it can. Such a run also fails its case:
+  // what it did not see was not necessarily not there.
+  std::string watch_failure;
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line
@@ -105,6 +110,7 @@ struct LauncherStart {
   void* watcher = nullptr;  // the watcher's process; null without one
   void* ready = nullptr;    // the event the watcher signals once it holds the launcher
   std::string watch_path;   // where the watcher writes what it saw
+  std::string watch_failure;  // as LauncherRun's, for a watcher that was not ready
   unsigned timeout_ms = 0;
   void* job = nullptr;      // the harness's job around the launcher, with options.in_job
 };
