@@ -519,8 +519,27 @@ void end_launcher_and_tools(const LauncherStart& start, const std::string& base)
   }
 }
 
+// Closing a console ends every process attached to it: the watcher reads the
+// console as it stands and lets go of it before. False when it could not.
+static bool watcher_lets_go_of_the_console(const LauncherStart& start) {
+  if (!start.watcher) return true;
+  const std::string pid = std::to_string(start.pid);
+  HANDLE let_go = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("vorn-watcher-let-go-" + pid).c_str());
+  HANDLE let_gone = OpenEventA(SYNCHRONIZE, FALSE, ("vorn-watcher-let-gone-" + pid).c_str());
+  bool gone = false;
+  if (let_go && let_gone) {
+    SetEvent(let_go);
+    HANDLE waits[] = {let_gone, start.watcher};
+    gone = WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
+  }
+  if (let_go) CloseHandle(let_go);
+  if (let_gone) CloseHandle(let_gone);
+  return gone;
+}
+
 bool act_on_console(const LauncherStart& start, ConsoleAction action) {
   static const char* const kActionNames[] = {"close", "ctrl-c", "ctrl-break", "key-ctrl-c"};
+  if (action == ConsoleAction::close && !watcher_lets_go_of_the_console(start)) return false;
   const std::string command = "\"" + harness_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) + " " +
                               kActionNames[static_cast<int>(action)];
   PROCESS_INFORMATION helper = {};

@@ -59,6 +59,7 @@ struct ConsoleWatch {
   DWORD last_error = 0;
   DWORD attached_after_ms = 0;
   DWORD started_at = 0;
+  bool let_go = false;  // read and let go before the console was closed
 };
 static ConsoleWatch console_watch;
 
@@ -66,7 +67,7 @@ static ConsoleWatch console_watch;
 // and reads it whole once the launcher has ended: nothing depends on when a
 // sample happens to be taken. A failed try costs nothing.
 static void try_to_attach() {
-  if (console_watch.attached) return;
+  if (console_watch.attached || console_watch.let_go) return;
   ++console_watch.tries;
   console_watch.attached = AttachConsole(console_watch.pid) != 0;
   if (console_watch.attached) {
@@ -277,10 +278,17 @@ static void put(FILE* file, const char* key, const std::string& value) {
   fputc('\n', file);
 }
 
+// Attached to the launcher's console, the watcher gets its Ctrl+C too, which a
+// test sends the launcher; Wine's default handler would end the watcher before
+// its report. A console that is closed ends every process attached to it,
+// whatever they handle: the harness has the watcher let go of it first.
+static BOOL WINAPI stay_for_console_events(DWORD) { return TRUE; }
+
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
   const DWORD box_ms = argc == 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
   FreeConsole();
+  SetConsoleCtrlHandler(stay_for_console_events, TRUE);
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   console_watch.pid = pid;
@@ -291,6 +299,9 @@ int main(int argc, char** argv) {
   if (ready) SetEvent(ready);
   if (!process) return 3;
 
+  // Set by the harness before it closes the console; answered once the watcher has read and let go of it.
+  HANDLE let_go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-let-go-" + std::string(argv[1])).c_str());
+  HANDLE let_gone = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-let-gone-" + std::string(argv[1])).c_str());
   Seen seen;
   DWORD box_seen_at = 0;
   // The box waits for OK, so looking for it now and then cannot miss it.
@@ -304,6 +315,15 @@ int main(int argc, char** argv) {
     // The event alone once missed the console under load (the box was seen, the
     // screen was not): each turn tries again, always before OK lets a failing
     // launcher close its console.
+    if (!console_watch.let_go && let_go && WaitForSingleObject(let_go, 0) == WAIT_OBJECT_0) {
+      if (console_watch.attached) {
+        read_console(seen);
+        FreeConsole();
+        console_watch.attached = false;
+      }
+      console_watch.let_go = true;
+      SetEvent(let_gone);
+    }
     try_to_attach();
     const HWND box = visible_box_of(pid);
     if (!box) continue;
