@@ -4,11 +4,12 @@
 //   console_churn COUNT OUTFILE
 //
 // Opens and closes a console COUNT times (AllocConsole, stdout reopened on
-// "CONOUT$", the title set, FreeConsole) and writes to OUTFILE the number of
-// tries, the failures by GetLastError value, how often the reopen of stdout
-// failed after a console was had, the time taken, and for the first failure of
-// each error what the process then had: GetConsoleWindow, an open of "CONOUT$",
-// SetConsoleTitleA. A GUI program has no console to print to, hence the file.
+// "CONOUT$", the title set, FreeConsole) and writes to OUTFILE, every 500 tries
+// and at the end, the number of tries, the failures by GetLastError value, how
+// often the reopen of stdout failed after a console was had, the time taken,
+// and for the first failure of each error what the process then had:
+// GetConsoleWindow, an open of "CONOUT$", SetConsoleTitleA. A GUI program has
+// no console to print to, hence the file.
 #include <windows.h>
 
 #include <cstdio>
@@ -34,41 +35,50 @@ static std::string after_refusal() {
   return seen;
 }
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-  if (__argc != 3) return 2;
-  const long count = std::atol(__argv[1]);
-  FILE* report = fopen(__argv[2], "w");
-  if (!report || count <= 0) return 2;
-
+struct Counts {
+  long tries = 0;
   std::map<DWORD, long> failures;
   std::map<DWORD, std::string> first_seen;
   long reopen_failed = 0, window_missing = 0;
+};
+
+// The report so far, written anew: a run stopped early still leaves its counts.
+static bool write_report(const char* path, const Counts& counts, DWORD took) {
+  FILE* report = fopen(path, "w");
+  if (!report) return false;
+  long failed = 0;
+  std::string by_error;
+  for (const auto& [error, times] : counts.failures) {
+    failed += times;
+    by_error += " " + std::to_string(times) + "x" + std::to_string(error);
+  }
+  fprintf(report, "consoles %ld failed %ld%s%s, reopen failed %ld, no window %ld, in %.1f s (%.1f ms each)\n",
+          counts.tries, failed, failed ? " errors" : "", by_error.c_str(), counts.reopen_failed, counts.window_missing,
+          took / 1000.0, static_cast<double>(took) / static_cast<double>(counts.tries ? counts.tries : 1));
+  for (const auto& [error, seen] : counts.first_seen) fprintf(report, "  after error %lu: %s\n", error, seen.c_str());
+  return fclose(report) == 0;
+}
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  if (__argc != 3) return 2;
+  const long count = std::atol(__argv[1]);
+  if (count <= 0) return 2;
+
+  Counts counts;
   const DWORD start_tick = GetTickCount();
-  for (long i = 0; i < count; ++i) {
+  for (; counts.tries < count; ++counts.tries) {
+    if (counts.tries > 0 && counts.tries % 500 == 0) write_report(__argv[2], counts, GetTickCount() - start_tick);
     if (!AllocConsole()) {
       const DWORD error = GetLastError();
-      if (failures[error]++ == 0) first_seen[error] = after_refusal();
+      if (counts.failures[error]++ == 0) counts.first_seen[error] = after_refusal();
       continue;
     }
-    if (!GetConsoleWindow()) ++window_missing;
-    if (!freopen("CONOUT$", "w", stdout)) ++reopen_failed;
+    if (!GetConsoleWindow()) ++counts.window_missing;
+    if (!freopen("CONOUT$", "w", stdout)) ++counts.reopen_failed;
     SetConsoleTitleA("console_churn");
     fputs("x\n", stdout);
     fflush(stdout);
     FreeConsole();
   }
-  const DWORD took = GetTickCount() - start_tick;
-
-  long failed = 0;
-  std::string by_error;
-  for (const auto& [error, times] : failures) {
-    failed += times;
-    by_error += " " + std::to_string(times) + "x" + std::to_string(error);
-  }
-  fprintf(report, "consoles %ld failed %ld%s%s, reopen failed %ld, no window %ld, in %.1f s (%.1f ms each)\n", count,
-          failed, failed ? " errors" : "", by_error.c_str(), reopen_failed, window_missing, took / 1000.0,
-          static_cast<double>(took) / count);
-  for (const auto& [error, seen] : first_seen) fprintf(report, "  after error %lu: %s\n", error, seen.c_str());
-  fclose(report);
-  return 0;
+  return write_report(__argv[2], counts, GetTickCount() - start_tick) ? 0 : 2;
 }
