@@ -9,12 +9,6 @@
 // so that a later start can read what the holder tells it while it holds the lock.
 constexpr DWORD kLockedByte = 1u << 30;
 
-// What the holder tells a later start, at the start of the lock file.
-struct SetupWindows {
-  DWORD pid;
-  unsigned long long console;  // the console window's handle
-};
-
 std::string setup_lock_path(const std::string& base) { return base + "\\build\\setup.lock"; }
 
 // Shared for reading and writing, so that every start can open it and look,
@@ -92,26 +86,33 @@ bool setup_lock_held(const std::string& base) {
   return held;
 }
 
-void publish_setup_console(const SetupLock& lock) {
+void publish_setup_console(const SetupLock& lock, const ConsoleAccount& console) {
   if (lock.file == INVALID_HANDLE_VALUE) return;
-  SetupWindows windows = {};
+  SetupWindows windows;
   windows.pid = GetCurrentProcessId();
   windows.console = reinterpret_cast<unsigned long long>(GetConsoleWindow());
+  windows.console_attempts = static_cast<DWORD>(console.tries.attempts);
+  windows.console_error = console.opened ? console.tries.last_error : console.error;
   DWORD written = 0;
   // One write of the whole record, so that a reader finds it whole or not at all.
   WriteFile(lock.file, &windows, sizeof windows, &written, nullptr);
 }
 
-void show_running_setup(const std::string& base) {
+SetupWindows read_setup_windows(const std::string& base) {
   HANDLE file = open_lock_file(setup_lock_path(base), GENERIC_READ, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return;
-  SetupWindows windows = {};
+  if (file == INVALID_HANDLE_VALUE) return {};
+  SetupWindows windows;
   DWORD read = 0;
   const bool whole = ReadFile(file, &windows, sizeof windows, &read, nullptr) && read == sizeof windows;
   CloseHandle(file);
+  return whole ? windows : SetupWindows{};
+}
+
+void show_running_setup(const std::string& base) {
+  const SetupWindows windows = read_setup_windows(base);
   // Nothing yet while the holder has only just taken the lock: its console, new,
   // comes to the front by itself, and this start ends at once either way.
-  if (!whole || windows.pid == 0) return;
+  if (windows.pid == 0) return;
   // The holder's box stands in front of its console while it shows one.
   const HWND box = visible_box_of(windows.pid);
   const HWND console = reinterpret_cast<HWND>(windows.console);

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "launcher/console.h"
+
 // One build, and one game, per install folder at a time. The lock is a byte
 // range of the file build\setup.lock, locked on the build path and held until
 // the launcher ends: the system lets go of it with the process, however that
@@ -43,8 +45,21 @@ inline SetupLock take_setup_lock(const std::string& base) { return take_setup_lo
 // found the build current.
 bool setup_lock_held(const std::string& base);
 
+// What the lock's holder tells at the start of the lock file: its console for
+// a later start, and how opening it went, for a look from outside at a start
+// that showed none.
+struct SetupWindows {
+  DWORD pid = 0;
+  unsigned long long console = 0;  // the console window's handle; 0 for none
+  DWORD console_attempts = 0;      // AllocConsole's attempts
+  DWORD console_error = 0;         // its last refusal, or why no console could be had; 0 for none
+};
+
 // For a later start: the console that this start, the lock's holder, shows.
-void publish_setup_console(const SetupLock& lock);
+void publish_setup_console(const SetupLock& lock, const ConsoleAccount& console);
+
+// What the last holder of base's lock told; pid 0 when nothing whole is there.
+SetupWindows read_setup_windows(const std::string& base);
 
 // Brings the running setup of base to the front: its box when it shows one,
 // otherwise its console. Does nothing when neither can be found.

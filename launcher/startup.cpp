@@ -27,7 +27,7 @@ bool build_is_current() {
   return path_exists(base_dir + "\\vorn.exe") && path_exists(ws.game_binary) && stamp_file_is_current(ws);
 }
 
-int launch(std::string game_args, SetupLockTaker take_lock) {
+int launch(std::string game_args, SetupLockTaker take_lock, const ConsoleCalls& console_calls) {
   base_dir = find_base_dir();
   const bool rebuild_requested = take_rebuild_option(game_args);
   // One look at the lock: a start that has built the game holds it until it has started the game.
@@ -43,8 +43,10 @@ int launch(std::string game_args, SetupLockTaker take_lock) {
   if (!rebuild_requested && build_is_current()) return start_game(game_args);
 
   require_buildable_install_folder();
-  open_console();
-  publish_setup_console(lock);
+  const ConsoleAccount console = open_console(console_calls);
+  publish_setup_console(lock, console);
+  // Minutes of a build with nothing on the screen look like a launcher that hangs: none without its window.
+  if (!console.opened) fail_with_details(kSetupWindowUnavailable, console.error);
   // A log left read-only or hidden is still ours; Windows would not write over it as it stands.
   clear_file_attributes(build_log_path());
   BuildLog = fopen(build_log_path().c_str(), "w");

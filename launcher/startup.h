@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "launcher/console.h"
 #include "launcher/setup_lock.h"
 
 // The option that forces a build; it is never forwarded to the game.
@@ -18,5 +19,6 @@ using SetupLockTaker = SetupLock (*)(const std::string& base);
 
 // The launcher's whole run from its command tail: the game at once when the
 // build is current and no setup of the folder runs; otherwise, with the setup
-// lock, the build in its console and then the game. Its exit code.
-int launch(std::string game_args, SetupLockTaker take_lock);
+// lock, the build in its console and then the game. Its exit code. The
+// console is made through console_calls.
+int launch(std::string game_args, SetupLockTaker take_lock, const ConsoleCalls& console_calls = {});

@@ -30,14 +30,27 @@ bool fits_one_command_line(const std::string& command_line) {
   return utf16_length(command_line) <= kLongestCommandLine;
 }
 
-BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const void* environment,
-                    const char* current_dir, STARTUPINFOA& startup, PROCESS_INFORMATION& info, StartFunction start) {
-  for (int attempt = 1;; ++attempt) {
-    if (start(nullptr, command_line, nullptr, nullptr, inherit_handles, flags, const_cast<void*>(environment),
-              current_dir, &startup, &info)) {
-      return TRUE;
-    }
-    if (GetLastError() != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) return FALSE;
+bool start_worth_retry(DWORD error) { return error == ERROR_INTERNAL_ERROR; }
+
+bool start_with_retries(const std::function<bool()>& start, StartTries& tries) {
+  for (;;) {
+    ++tries.attempts;
+    if (start()) return true;
+    tries.last_error = GetLastError();
+    if (!start_worth_retry(tries.last_error) || tries.attempts >= kStartAttempts) break;
     Sleep(kStartRetryPauseMs);
   }
+  SetLastError(tries.last_error);
+  return false;
+}
+
+BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const void* environment,
+                    const char* current_dir, STARTUPINFOA& startup, PROCESS_INFORMATION& info, StartFunction start) {
+  StartTries tries;
+  return start_with_retries(
+      [&] {
+        return start(nullptr, command_line, nullptr, nullptr, inherit_handles, flags, const_cast<void*>(environment),
+                     current_dir, &startup, &info) != 0;
+      },
+      tries);
 }

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 // A child's process handle, owned: closed when the record goes, so it moves
@@ -43,12 +44,28 @@ using StartFunction = BOOL(WINAPI*)(LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECU
 inline constexpr int kStartAttempts = 4;
 inline constexpr DWORD kStartRetryPauseMs = 20;
 
+// Whether a refused start is worth another attempt: only ERROR_INTERNAL_ERROR,
+// the new process having died before it ran any of its code (under Wine its
+// loader now and then cannot map the shared user data page at its fixed
+// address, which address-space randomisation left to the loader's heap). Every
+// other refusal stays what it is.
+bool start_worth_retry(DWORD error);
+
+// How a start went: the attempts made and the error of the last refused one (0: none refused).
+struct StartTries {
+  int attempts = 0;
+  DWORD last_error = 0;
+};
+
+// Runs start, a call that tells whether it succeeded and leaves its error for
+// GetLastError, until it succeeds, is refused with an error not worth a retry,
+// or kStartAttempts have been made, kStartRetryPauseMs apart. Every start of a
+// process goes through it: a child's, and the console host's that AllocConsole
+// starts. On failure GetLastError is the last refusal's error again.
+bool start_with_retries(const std::function<bool()>& start, StartTries& tries);
+
 // CreateProcessA (or start) with no separate program name and no security
-// attributes. When the new process dies before it has run any of its code
-// (ERROR_INTERNAL_ERROR: under Wine its loader now and then cannot map the shared
-// user data page at its fixed address, which address-space randomisation left to
-// the loader's heap), it tries again up to kStartAttempts in all, kStartRetryPauseMs
-// apart; every other failure returns at once. environment is a block of narrow
+// attributes, retried by start_with_retries. environment is a block of narrow
 // entries, or of UTF-16 ones with CREATE_UNICODE_ENVIRONMENT in flags; null for
 // the caller's own.
 BOOL create_process(char* command_line, BOOL inherit_handles, DWORD flags, const void* environment,

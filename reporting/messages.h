@@ -91,6 +91,12 @@ constexpr char kLockFileHeld[] =
     "While it does, Vorn Ruckwall cannot make sure that only one start builds the game. "
     "Close that program (a backup or sync program, for example) or wait until it is done, and start the game again.";
 
+// No console could be had for the build: AllocConsole refused after its
+// retries, or its output could not be opened. %lu: the Windows error.
+constexpr char kSetupWindowUnavailable[] =
+    "Vorn Ruckwall could not open its setup window (Windows error %lu), so it has not built the game.\n\n"
+    "Nothing was changed. Close some programs or restart the computer, and start the game again.";
+
 // The install folder refuses a new file (Program Files for a normal user, a
 // read-only share or disc). %s: the install folder.
 constexpr char kFolderNotWritable[] =

@@ -4,16 +4,22 @@
 #include <io.h>
 #include <sys/stat.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstring>
 #include <map>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "build_settings.h"
+#include "launcher/setup_lock.h"
 #include "platform/files.h"
 #include "platform/process_start.h"
 #include "tests/harness/harness_text.h"
+#include "tests/harness/host_shell.h"
 #include "tests/harness/power_loss.h"
 
 #ifndef VORN_SOURCE_DIR
@@ -256,9 +262,11 @@ static void read_watch(const std::string& path, LauncherRun& run) {
   run.box_text = take_field(in, "box_text");
   run.box_buttons = take_field(in, "box_buttons");
   run.box_icon = take_field(in, "box_icon");
+  run.box_icon_figures = take_field(in, "box_icon_figures");
   in >> key >> run.console_window;
-  in >> key;
+  in >> key >> std::ws;
   std::getline(in, run.watch_diagnosis);
+  if (!in) run.watch_failure = "the watcher's report is not whole";
 }
 
 PlayerVariables::PlayerVariables(const std::vector<std::pair<std::string, std::string>>& variables) {
@@ -277,8 +285,77 @@ PlayerVariables::~PlayerVariables() {
   }
 }
 
+// What each launcher run of the running case showed of its console, told with
+// the case's failure: a case that missed a console says whether the launcher
+// had one, and how the watcher's tries to attach to it went.
+class ConsoleAccounts : public testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const testing::TestInfo&) override { accounts_.clear(); }
+  void OnTestEnd(const testing::TestInfo& info) override {
+    if (info.result() && info.result()->Failed() && !accounts_.empty()) {
+      printf("The launcher runs of this case:\n%s", accounts_.c_str());
+      fflush(stdout);
+    }
+    accounts_.clear();
+  }
+  void add(const std::string& account) { accounts_ += account + "\n"; }
+
+ private:
+  std::string accounts_;
+};
+
+static ConsoleAccounts& console_accounts() {
+  // Handed to gtest, which owns it from then on.
+  static ConsoleAccounts* accounts = [] {
+    auto* made = new ConsoleAccounts;
+    testing::UnitTest::GetInstance()->listeners().Append(made);
+    return made;
+  }();
+  return *accounts;
+}
+
+// Made before any case runs, so that the first case's runs are told too.
+static ConsoleAccounts& listed_from_the_start = console_accounts();
+
+// What the launcher told of its console in the setup lock's record, which stays
+// after it has ended until the next start that builds takes the lock.
+static std::string launchers_console_account(const LauncherStart& start) {
+  const SetupWindows told = read_setup_windows(start.base);
+  if (told.pid != start.pid) return "the launcher told nothing of a console";
+  return "the launcher's console: window " + std::to_string(told.console) + " after " +
+         std::to_string(told.console_attempts) + " AllocConsole attempts, error " + std::to_string(told.console_error);
+}
+
+// How long the watcher may take, once the launcher has ended, to read the
+// console and write its report: long enough for a machine under any load.
+constexpr DWORD kWatcherEndMs = 120000;
+
+// Starts the watcher of start's launcher and returns once it watches.
+static void start_watcher(LauncherStart& start, unsigned box_open_ms) {
+  const std::string pid = std::to_string(start.pid);
+  start.ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
+  // One file a start: two starts of one install folder may run at once.
+  start.watch_path = start.base + ".watch-" + pid;
+  DeleteFileA(start.watch_path.c_str());
+  PROCESS_INFORMATION watcher = {};
+  if (start_helper("\"" + harness_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
+                       std::to_string(box_open_ms),
+                   watcher)) {
+    CloseHandle(watcher.hThread);
+    start.watcher = watcher.hProcess;
+    // Ready, or ended without being so: a watcher that is slow to start is waited for, however loaded the machine.
+    HANDLE waits[] = {start.ready, start.watcher};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      start.watch_failure = "the watcher ended before it watched";
+    }
+  } else {
+    start.watch_failure = "the watcher could not be started";
+  }
+}
+
 LauncherStart start_launcher(const std::string& base, const RunOptions& options) {
   LauncherStart start;
+  start.base = base;
   start.timeout_ms = options.timeout_ms;
   // Started like Explorer starts it: no console to share, and standard handles
   // on NUL, which Wine's C runtime needs before it can reopen stdout on a new console.
@@ -305,19 +382,7 @@ LauncherStart start_launcher(const std::string& base, const RunOptions& options)
     AssignProcessToJobObject(start.job, launcher.hProcess);
   }
 
-  const std::string pid = std::to_string(launcher.dwProcessId);
-  start.ready = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-" + pid).c_str());
-  // One file a start: two starts of one install folder may run at once.
-  start.watch_path = base + ".watch-" + pid;
-  DeleteFileA(start.watch_path.c_str());
-  PROCESS_INFORMATION watcher = {};
-  if (start_helper("\"" + harness_bin_dir() + "\\watcher.exe\" " + pid + " \"" + start.watch_path + "\" " +
-                       std::to_string(options.box_open_ms),
-                   watcher)) {
-    CloseHandle(watcher.hThread);
-    start.watcher = watcher.hProcess;
-    if (WaitForSingleObject(start.ready, 10000) != WAIT_OBJECT_0) fprintf(stderr, "watcher not ready within 10 s\n");
-  }
+  start_watcher(start, options.box_open_ms);
   ResumeThread(launcher.hThread);
   CloseHandle(launcher.hThread);
   return start;
@@ -336,14 +401,34 @@ LauncherRun finish_launcher(LauncherStart& start) {
   run.exit_code = static_cast<int>(code);
   CloseHandle(start.process);
   start.process = nullptr;
+  run.watch_failure = start.watch_failure;
   if (start.watcher) {
-    WaitForSingleObject(start.watcher, 20000);
+    // It ends once it has read the console and written its report; under load
+    // that may take a while, and a watcher stopped early would report nothing.
+    if (WaitForSingleObject(start.watcher, kWatcherEndMs) != WAIT_OBJECT_0) {
+      TerminateProcess(start.watcher, 99);
+      WaitForSingleObject(start.watcher, 10000);
+      run.watch_failure = "the watcher did not end within " + std::to_string(kWatcherEndMs / 1000) + " s";
+    }
+    DWORD watcher_code = 0;
+    GetExitCodeProcess(start.watcher, &watcher_code);
     CloseHandle(start.watcher);
     start.watcher = nullptr;
-    read_watch(start.watch_path, run);
+    if (run.watch_failure.empty() && watcher_code != 0) {
+      run.watch_failure = "the watcher ended with exit code " + std::to_string(watcher_code);
+    }
+    if (run.watch_failure.empty()) read_watch(start.watch_path, run);
     DeleteFileA(start.watch_path.c_str());
-    // Under heavy load a run has now and then seen no console: what the watcher's tries did, for the next one.
-    if (!run.console_seen) fprintf(stderr, "watcher (pid %lu): %s\n", start.pid, run.watch_diagnosis.c_str());
+  }
+  console_accounts().add("  pid " + std::to_string(start.pid) + ", exit code " + std::to_string(run.exit_code) +
+                         (run.timed_out ? " (ended at the time-out)" : "") + "; " + launchers_console_account(start) +
+                         "; the watcher: console " +
+                         (run.console_seen ? "seen" : "not seen") + ", box " + (run.box_seen ? "seen" : "not seen") +
+                         (run.box_icon_figures.empty() ? "" : " (icon " + run.box_icon + ": " + run.box_icon_figures + ")") +
+                         "; " + run.watch_diagnosis);
+  if (!run.watch_failure.empty()) {
+    ADD_FAILURE() << "launcher pid " << start.pid << ": " << run.watch_failure
+                  << "; what it saw of the console and the box is unknown";
   }
   CloseHandle(start.ready);
   start.ready = nullptr;
@@ -382,6 +467,47 @@ static HANDLE open_tool(const std::string& pid, const std::string& base, DWORD a
   return process;
 }
 
+// The launcher running from base\VornRuckwall.exe, opened to be waited for; null while there is none.
+static HANDLE find_launcher(const std::string& base, unsigned long& pid) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return nullptr;
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  HANDLE found = nullptr;
+  for (BOOL more = Process32First(snapshot, &entry); more && !found; more = Process32Next(snapshot, &entry)) {
+    if (_stricmp(entry.szExeFile, "VornRuckwall.exe") != 0) continue;
+    found = open_tool(std::to_string(entry.th32ProcessID), base, SYNCHRONIZE | PROCESS_TERMINATE);
+    if (found) pid = entry.th32ProcessID;
+  }
+  CloseHandle(snapshot);
+  return found;
+}
+
+LauncherStart start_launcher_from_host(const std::string& base, const std::string& host_environment,
+                                       const std::string& tail) {
+  LauncherStart start;
+  start.base = base;
+  start.timeout_ms = RunOptions{}.timeout_ms;
+  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + host_environment + " wine '" +
+                        host_path(base + "\\VornRuckwall.exe") + "' " + tail + " </dev/null >/dev/null 2>&1\"";
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION shell = {};
+  // A host program runs detached under Wine: the launcher is found by its program's path.
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &shell)) {
+    return start;
+  }
+  if (shell.hThread) CloseHandle(shell.hThread);
+  if (shell.hProcess) CloseHandle(shell.hProcess);
+  // However long Wine takes to start it on a loaded machine; a launcher that never came is no process.
+  for (DWORD waited = 0; !start.process && waited < start.timeout_ms; waited += 20) {
+    start.process = find_launcher(base, start.pid);
+    if (!start.process) Sleep(20);
+  }
+  if (start.process) start_watcher(start, 0);
+  return start;
+}
+
 void end_launcher_and_tools(const LauncherStart& start, const std::string& base) {
   end_launcher(start);
   for (const ToolStart& tool : tool_starts(base)) {
@@ -393,8 +519,27 @@ void end_launcher_and_tools(const LauncherStart& start, const std::string& base)
   }
 }
 
+// Closing a console ends every process attached to it: the watcher reads the
+// console as it stands and lets go of it before. False when it could not.
+static bool watcher_lets_go_of_the_console(const LauncherStart& start) {
+  if (!start.watcher) return true;
+  const std::string pid = std::to_string(start.pid);
+  HANDLE let_go = OpenEventA(EVENT_MODIFY_STATE, FALSE, ("vorn-watcher-let-go-" + pid).c_str());
+  HANDLE let_gone = OpenEventA(SYNCHRONIZE, FALSE, ("vorn-watcher-let-gone-" + pid).c_str());
+  bool gone = false;
+  if (let_go && let_gone) {
+    SetEvent(let_go);
+    HANDLE waits[] = {let_gone, start.watcher};
+    gone = WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
+  }
+  if (let_go) CloseHandle(let_go);
+  if (let_gone) CloseHandle(let_gone);
+  return gone;
+}
+
 bool act_on_console(const LauncherStart& start, ConsoleAction action) {
   static const char* const kActionNames[] = {"close", "ctrl-c", "ctrl-break", "key-ctrl-c"};
+  if (action == ConsoleAction::close && !watcher_lets_go_of_the_console(start)) return false;
   const std::string command = "\"" + harness_bin_dir() + "\\console_action.exe\" " + std::to_string(start.pid) + " " +
                               kActionNames[static_cast<int>(action)];
   PROCESS_INFORMATION helper = {};

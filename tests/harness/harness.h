@@ -65,6 +65,11 @@ struct LauncherRun {
                             // "question"; empty for none
   unsigned long long console_window = 0;  // the console's window (HWND) as the watcher found it
   std::string watch_diagnosis;            // how the watcher's tries to attach to the console went
+  std::string box_icon_figures;           // how far the box's icon was from each system icon
+  // Why the watcher's report cannot be trusted (it was not ready, did not end,
+  // failed or wrote none); empty when it can. Such a run also fails its case:
+  // what it did not see was not necessarily not there.
+  std::string watch_failure;
 };
 
 // Whether the screen shows text; rows wrap at the console's width, so line
@@ -104,7 +109,9 @@ struct LauncherStart {
   unsigned long pid = 0;
   void* watcher = nullptr;  // the watcher's process; null without one
   void* ready = nullptr;    // the event the watcher signals once it holds the launcher
+  std::string base;         // the install folder
   std::string watch_path;   // where the watcher writes what it saw
+  std::string watch_failure;  // as LauncherRun's, for a watcher that was not ready
   unsigned timeout_ms = 0;
   void* job = nullptr;      // the harness's job around the launcher, with options.in_job
 };
@@ -114,6 +121,13 @@ struct LauncherStart {
 // (ending it at the time-out) and reads what the watcher saw.
 LauncherStart start_launcher(const std::string& base, const RunOptions& options = {});
 LauncherRun finish_launcher(LauncherStart& start);
+// Starts base's launcher from the host's shell as `NAME=value... wine
+// /host/path/VornRuckwall.exe TAIL` does: host_environment holds the NAME=value
+// words, for the variables that Wine reads from the host's environment alone
+// when it starts a process (WINEDLLOVERRIDES). Returns once the launcher runs
+// under its watcher; finish_launcher waits for it as for any other start.
+LauncherStart start_launcher_from_host(const std::string& base, const std::string& host_environment,
+                                       const std::string& tail);
 // Whether the launcher has ended, waiting up to ms for it.
 bool launcher_ended_within(const LauncherStart& start, unsigned ms);
 // Ends the launcher alone from outside, as Task Manager's "End task" does: the

@@ -26,7 +26,9 @@ struct Seen {
   std::string box_title;
   std::string box_text;
   std::string box_buttons;  // the texts of the box's buttons, in window order, each followed by '|'
-  std::string box_icon;     // the system icon the box shows ("error", "warning"...), empty for none
+  std::string box_icon;     // the system icon the box shows ("error", "warning"...), "unknown" when it
+                            // could not be told, empty for none
+  std::string box_icon_figures;  // how far the last picture was from each icon
   unsigned long long console_window = 0;
 };
 
@@ -57,6 +59,7 @@ struct ConsoleWatch {
   DWORD last_error = 0;
   DWORD attached_after_ms = 0;
   DWORD started_at = 0;
+  bool let_go = false;  // read and let go before the console was closed
 };
 static ConsoleWatch console_watch;
 
@@ -64,7 +67,7 @@ static ConsoleWatch console_watch;
 // and reads it whole once the launcher has ended: nothing depends on when a
 // sample happens to be taken. A failed try costs nothing.
 static void try_to_attach() {
-  if (console_watch.attached) return;
+  if (console_watch.attached || console_watch.let_go) return;
   ++console_watch.tries;
   console_watch.attached = AttachConsole(console_watch.pid) != 0;
   if (console_watch.attached) {
@@ -143,43 +146,86 @@ static bool box_on_top(HWND box, const RECT& area) {
   return true;
 }
 
-// Which system icon the icon control shows, read from the screen: all of the
-// icon must show, and two looks in a row must find the same pixels, for the
-// painting to have ended.
-static std::string icon_on_screen(HWND box, HWND control) {
+// How a picture of the icon is told, in the mean difference per colour channel
+// (0 to 255) between it and each system icon drawn on its background: it is
+// named only when it is this near one icon and every other icon is at least
+// kIconMargin farther, and only from a picture that stayed the same for
+// kIconSteadyMs after the box had answered a message. Otherwise it reads as
+// "unknown" at kIconDeadlineMs: a half-painted icon, or one covered for a moment,
+// is never taken for another.
+constexpr double kIconMatch = 8.0;
+constexpr double kIconMargin = 24.0;
+constexpr DWORD kIconSteadyMs = 250;
+constexpr DWORD kIconDeadlineMs = 20000;
+
+static double mean_difference(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  return a.empty() ? 255.0 : static_cast<double>(difference(a, b)) / (3.0 * static_cast<double>(a.size()));
+}
+
+// Which system icon the icon control shows, read from the screen; figures gets
+// the distances of the last picture compared, for a case that fails.
+static std::string icon_on_screen(HWND box, HWND control, std::string& figures) {
   RECT client;
   GetClientRect(control, &client);
   const int width = client.right, height = client.bottom;
   POINT origin = {0, 0};
   ClientToScreen(control, &origin);
   const RECT area = {origin.x, origin.y, origin.x + width, origin.y + height};
+  if (width <= 0 || height <= 0) return "unknown";
   HDC screen = GetDC(nullptr);
-  std::string name;
-  std::vector<DWORD> last;
-  for (int attempt = 0; attempt < 250 && name.empty() && width > 0 && height > 0; ++attempt) {
+  std::string name = "unknown";
+  std::vector<DWORD> steady;
+  DWORD steady_since = 0;
+  const DWORD started = GetTickCount();
+  while (name == "unknown" && GetTickCount() - started < kIconDeadlineMs) {
     if (!box_on_top(box, area)) {
       SetWindowPos(box, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-      last.clear();
+      steady.clear();
       Sleep(20);
+      continue;
+    }
+    // Answered, the box has handled what was sent to it before this look.
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer)) {
+      steady.clear();
       continue;
     }
     const std::vector<DWORD> shown = pixels(screen, origin.x, origin.y, width, height, nullptr, 0);
-    // Not painted yet while all of it is one colour; seen through another box when that moved on top.
-    const bool painted = !shown.empty() &&
-                         std::count(shown.begin(), shown.end(), shown[0]) != static_cast<long>(shown.size());
-    if (!painted || !box_on_top(box, area) || shown != last) {
-      last = painted ? shown : std::vector<DWORD>();
+    if (shown.empty() || !box_on_top(box, area)) {
+      steady.clear();
+      continue;
+    }
+    if (shown != steady) {
+      steady = shown;
+      steady_since = GetTickCount();
       Sleep(20);
       continue;
     }
-    unsigned long long nearest = ~0ull;
+    if (GetTickCount() - steady_since < kIconSteadyMs) {
+      Sleep(20);
+      continue;
+    }
+    double best = 256.0, second = 256.0;
+    const char* nearest = nullptr;
+    figures.clear();
     for (const SystemIcon& icon : kSystemIcons) {
-      const unsigned long long d = difference(shown, pixels(nullptr, 0, 0, width, height, LoadIconA(nullptr, icon.id), shown[0]));
-      if (d < nearest) {
-        nearest = d;
-        name = icon.name;
+      const double d =
+          mean_difference(shown, pixels(nullptr, 0, 0, width, height, LoadIconA(nullptr, icon.id), shown[0]));
+      char figure[64];
+      snprintf(figure, sizeof figure, "%s%s %.1f", figures.empty() ? "" : ", ", icon.name, d);
+      figures += figure;
+      if (d < best) {
+        second = best;
+        best = d;
+        nearest = icon.name;
+      } else if (d < second) {
+        second = d;
       }
     }
+    if (best <= kIconMatch && second - best >= kIconMargin) name = nearest;
+    // Not yet: the next picture that stays the same is compared again.
+    steady.clear();
+    Sleep(20);
   }
   ReleaseDC(nullptr, screen);
   return name;
@@ -191,11 +237,11 @@ static std::string icon_on_screen(HWND box, HWND control) {
 // may lie on top, so this box is raised until all of the icon shows. The
 // watchers of cases that run side by side take turns: two that raise their
 // boxes at once, at the same place on the screen, keep each other's box on top.
-static std::string icon_shown(HWND box, HWND control) {
+static std::string icon_shown(HWND box, HWND control, std::string& figures) {
   HANDLE turn = CreateMutexA(nullptr, FALSE, "vorn-harness-icon-reader");
   const DWORD waited = turn ? WaitForSingleObject(turn, 60000) : WAIT_FAILED;
   const bool our_turn = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-  const std::string name = icon_on_screen(box, control);
+  const std::string name = icon_on_screen(box, control, figures);
   if (our_turn) ReleaseMutex(turn);
   if (turn) CloseHandle(turn);
   return name;
@@ -221,7 +267,7 @@ static BOOL CALLBACK read_box_control(HWND control, LPARAM param) {
   // Answered by the launcher's thread, inside its box; a hung one is not waited for.
   if (GetDlgCtrlID(control) == 0x0440 &&
       SendMessageTimeoutA(control, STM_GETICON, 0, 0, SMTO_ABORTIFHUNG, 5000, &icon) && icon != 0) {
-    seen->box_icon = icon_shown(controls->box, control);
+    seen->box_icon = icon_shown(controls->box, control, seen->box_icon_figures);
   }
   return TRUE;
 }
@@ -232,10 +278,17 @@ static void put(FILE* file, const char* key, const std::string& value) {
   fputc('\n', file);
 }
 
+// Attached to the launcher's console, the watcher gets its Ctrl+C too, which a
+// test sends the launcher; Wine's default handler would end the watcher before
+// its report. A console that is closed ends every process attached to it,
+// whatever they handle: the harness has the watcher let go of it first.
+static BOOL WINAPI stay_for_console_events(DWORD) { return TRUE; }
+
 int main(int argc, char** argv) {
   if (argc != 3 && argc != 4) return 2;
   const DWORD box_ms = argc == 4 ? static_cast<DWORD>(std::strtoul(argv[3], nullptr, 10)) : 0;
   FreeConsole();
+  SetConsoleCtrlHandler(stay_for_console_events, TRUE);
   const DWORD pid = static_cast<DWORD>(std::strtoul(argv[1], nullptr, 10));
   HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
   console_watch.pid = pid;
@@ -246,15 +299,31 @@ int main(int argc, char** argv) {
   if (ready) SetEvent(ready);
   if (!process) return 3;
 
+  // Set by the harness before it closes the console; answered once the watcher has read and let go of it.
+  HANDLE let_go = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-let-go-" + std::string(argv[1])).c_str());
+  HANDLE let_gone = CreateEventA(nullptr, TRUE, FALSE, ("vorn-watcher-let-gone-" + std::string(argv[1])).c_str());
   Seen seen;
   DWORD box_seen_at = 0;
   // The box waits for OK, so looking for it now and then cannot miss it.
-  while (MsgWaitForMultipleObjects(1, &process, FALSE, 25, QS_ALLINPUT) != WAIT_OBJECT_0) {
+  for (;;) {
+    const DWORD woke = MsgWaitForMultipleObjects(1, &process, FALSE, 25, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0) break;
+    // A wait that fails would never see the launcher end: no report, which the harness tells apart.
+    if (woke == WAIT_FAILED) return 5;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
     // The event alone once missed the console under load (the box was seen, the
     // screen was not): each turn tries again, always before OK lets a failing
     // launcher close its console.
+    if (!console_watch.let_go && let_go && WaitForSingleObject(let_go, 0) == WAIT_OBJECT_0) {
+      if (console_watch.attached) {
+        read_console(seen);
+        FreeConsole();
+        console_watch.attached = false;
+      }
+      console_watch.let_go = true;
+      SetEvent(let_gone);
+    }
     try_to_attach();
     const HWND box = visible_box_of(pid);
     if (!box) continue;
@@ -287,6 +356,7 @@ int main(int argc, char** argv) {
   put(file, "box_text", seen.box_text);
   put(file, "box_buttons", seen.box_buttons);
   put(file, "box_icon", seen.box_icon);
+  put(file, "box_icon_figures", seen.box_icon_figures);
   fprintf(file, "console_window %llu\n", seen.console_window);
   fprintf(file, "diagnosis attach tries %u, attached %d after %lu ms, last attach error %lu, CONOUT$ error %lu, "
                 "watched for %lu ms\n",

@@ -51,7 +51,10 @@ TEST(SetupLock, IsTakenOnceWhileHeldAndTheHolderTellsItsProcess) {
   const std::string other = folder_with_build("lock other \xC3\xBC");
   EXPECT_FALSE(setup_lock_held(base));
   const SetupLock first = take_setup_lock(base);
-  publish_setup_console(first);
+  ConsoleAccount console;
+  console.opened = true;
+  console.tries = {2, ERROR_INTERNAL_ERROR};
+  publish_setup_console(first, console);
   const SetupLock second = take_setup_lock(base);
   EXPECT_TRUE(first.ours);
   EXPECT_NE(first.file, INVALID_HANDLE_VALUE);
@@ -65,6 +68,12 @@ TEST(SetupLock, IsTakenOnceWhileHeldAndTheHolderTellsItsProcess) {
   DWORD pid = 0;
   memcpy(&pid, told.data(), sizeof pid);
   EXPECT_EQ(pid, GetCurrentProcessId());
+  // And how its console went: opened at the second attempt, after Wine's start error.
+  const SetupWindows windows = read_setup_windows(base);
+  EXPECT_EQ(windows.pid, GetCurrentProcessId());
+  EXPECT_EQ(windows.console_attempts, 2u);
+  EXPECT_EQ(windows.console_error, static_cast<DWORD>(ERROR_INTERNAL_ERROR));
+  EXPECT_EQ(read_setup_windows(other).pid, 0u) << "nothing told there yet";
 }
 
 // Windows refuses to open a read-only file for writing; Wine, run as root as

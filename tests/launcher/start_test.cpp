@@ -368,7 +368,7 @@ TEST_P(PlantedUser32, BoxAppearsAndTheUser32BesideTheLauncherIsNotLoaded) {
   EXPECT_EQ(run.box_title, kPlayerBoxTitle);
   EXPECT_EQ(run.box_text, c.box_text(base));
   EXPECT_EQ(run.box_buttons, "OK|") << "MB_OK";
-  EXPECT_EQ(run.box_icon, "error") << "MB_ICONERROR";
+  EXPECT_EQ(run.box_icon, "error") << "MB_ICONERROR; " << run.box_icon_figures;
   EXPECT_FALSE(path_exists(base + "\\planted-dll-loaded.txt")) << "the launcher loaded the user32.dll beside it";
 }
 
