@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/bench_runs.h"
 #include "tests/harness/console_screen.h"
 
 // The last line of the screen that holds the counter, without its blanks at the end.
@@ -24,23 +25,11 @@ static std::string counter_line(const std::string& screen) {
 int main(int argc, char** argv) {
   if (argc != 3) return 2;
   FreeConsole();
-  SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-  HANDLE nul = CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
-                           OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
-  std::string command = "\"" + std::string(argv[1]) + "\"";
   const std::string folder = std::string(argv[1]).substr(0, std::string(argv[1]).rfind('\\'));
   PROCESS_INFORMATION launcher = {};
   const ULONGLONG started = GetTickCount64();
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr, folder.c_str(),
-                      &startup, &launcher)) {
-    return 3;
-  }
+  if (!start_detached("\"" + std::string(argv[1]) + "\"", folder, launcher)) return 3;
   CloseHandle(launcher.hThread);
-  CloseHandle(nul);
   FILE* out = fopen(argv[2], "wb");
   if (!out) return 2;
   bool attached = false;
