@@ -169,8 +169,20 @@ std::vector<std::string> processes_running_below(const std::string& base, unsign
   return until_none([&] { return programs_below(base); }, wait_ms);
 }
 
+// Stops every thread of a process at once (ntdll's NtSuspendProcess, which Wine
+// has too): from here on it does nothing, as after a power loss.
+static void freeze(HANDLE process) {
+  using SuspendProcess = LONG(NTAPI*)(HANDLE);
+  static const auto suspend = reinterpret_cast<SuspendProcess>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSuspendProcess")));
+  if (suspend) suspend(process);
+}
+
 void end_launcher_and_descendants(const LauncherStart& start) {
   if (!start.process) return;
+  // Before the walk of its descendants, which under load takes long enough for
+  // the launcher to go on past the moment it was to be cut at.
+  freeze(start.process);
   std::set<DWORD> opened_pids;
   std::vector<HANDLE> opened;
   open_descendants(start.pid, opened_pids, opened);
