@@ -65,10 +65,12 @@ static void write_handle(HANDLE handle, const std::string& text) {
 }
 
 // One write a line, under a lock: under Wine, appends of parallel tools to the
-// one file were seen to lose a line now and then.
+// one file were seen to lose a line now and then. The wait has no end: a lock
+// given up after a while lets a loaded machine lose lines again, and the lock
+// of a tool ended while it held it is abandoned, which hands it on.
 static void append_line(const char* path, const std::string& line) {
   HANDLE lock = CreateMutexA(nullptr, FALSE, "vorn-harness-journal");
-  WaitForSingleObject(lock, 10000);
+  WaitForSingleObject(lock, INFINITE);
   HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   write_handle(file, line);
