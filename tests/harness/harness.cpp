@@ -488,17 +488,11 @@ LauncherStart start_launcher_from_host(const std::string& base, const std::strin
   LauncherStart start;
   start.base = base;
   start.timeout_ms = RunOptions{}.timeout_ms;
-  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + host_environment + " wine '" +
-                        host_path(base + "\\VornRuckwall.exe") + "' " + tail + " </dev/null >/dev/null 2>&1\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION shell = {};
   // A host program runs detached under Wine: the launcher is found by its program's path.
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &shell)) {
+  if (!start_on_host(host_environment + " wine '" + host_path(base + "\\VornRuckwall.exe") + "' " + tail +
+                     " </dev/null >/dev/null 2>&1")) {
     return start;
   }
-  if (shell.hThread) CloseHandle(shell.hThread);
-  if (shell.hProcess) CloseHandle(shell.hProcess);
   // However long Wine takes to start it on a loaded machine; a launcher that never came is no process.
   for (DWORD waited = 0; !start.process && waited < start.timeout_ms; waited += 20) {
     start.process = find_launcher(base, start.pid);

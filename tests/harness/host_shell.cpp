@@ -36,19 +36,23 @@ std::string windows_path(const std::string& host_path) {
   return out;
 }
 
-int run_on_host(const std::string& script) {
-  // A host program started by a Windows one runs detached under Wine, with no
-  // handle to wait on: its exit code comes back in a file.
-  const std::string code_file = make_work_folder("host shell " + std::to_string(GetCurrentProcessId())) + "\\code.txt";
-  const std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "; echo $? >'" +
-                              host_path(code_file) + "'\"";
-  std::string line = command;
+bool start_on_host(const std::string& script) {
+  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) return -1;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    return false;
+  }
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
+  return true;
+}
+
+int run_on_host(const std::string& script) {
+  // Its exit code comes back in a file.
+  const std::string code_file = make_work_folder("host shell " + std::to_string(GetCurrentProcessId())) + "\\code.txt";
+  if (!start_on_host(script + "; echo $? >'" + host_path(code_file) + "'")) return -1;
   std::string code;
   for (int waited = 0; waited < 30000; waited += 20) {
     code = read_file_text(code_file);

@@ -311,16 +311,7 @@ std::string link_above(const std::string& base) {
 // handle to wait on: the script's last exit code goes into code_file.
 bool start_host_script(const std::string& script, const std::string& code_file) {
   DeleteFileA(code_file.c_str());
-  std::string command = "\"" + windows_path("/bin/sh") + "\" -c \"" + script + "; echo $? >'" + host_path(code_file) + "'\"";
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION info = {};
-  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    return false;
-  }
-  if (info.hThread) CloseHandle(info.hThread);
-  if (info.hProcess) CloseHandle(info.hProcess);
-  return true;
+  return start_on_host(script + "; echo $? >'" + host_path(code_file) + "'");
 }
 
 // Starts base's launcher by its host path through link_above(base), as
@@ -526,20 +517,17 @@ TEST(LockFileOnAReadOnlyMount, ABuiltGameStartsAndABuildSaysWhyItCannot) {
   place_built_game(base);
   write_bytes(setup_lock_path(base), "");
   const std::string build = host_path(base + "\\build");
-  const std::string code_file = base + ".mount-exit-code";
-  const bool started = start_host_script(
-      "mount --bind '" + build + "' '" + build + "' && mount -o remount,bind,ro '" + build + "'", code_file);
-  const std::string mounted = started ? host_script_exit_code(code_file) : "";
+  const int mounted = run_on_host("mount --bind '" + build + "' '" + build + "' && mount -o remount,bind,ro '" + build + "'");
   LauncherRun fast, forced;
   GameStart game;
-  if (mounted == "0\n") {
+  if (mounted == 0) {
     fast = run_launcher(base, {"--fast"});
     game = wait_for_game(base);
     forced = run_launcher(base, {"--rebuild"});
   }
   // Undone whatever happened, so that the folder can go.
-  if (start_host_script("umount -l '" + build + "'", code_file)) host_script_exit_code(code_file);
-  ASSERT_EQ(mounted, "0\n") << "no read-only mount could be made";
+  run_on_host("umount -l '" + build + "'");
+  ASSERT_EQ(mounted, 0) << "no read-only mount could be made";
   EXPECT_EQ(fast.exit_code, 0);
   EXPECT_FALSE(fast.console_seen) << fast.screen;
   EXPECT_FALSE(fast.box_seen) << fast.box_text;
