@@ -592,19 +592,22 @@ bool on_screen(const LauncherRun& run, const std::string& text) {
   return wanted.empty();
 }
 
+std::string wait_for_whole_record(const std::string& path, const std::string& last, unsigned appear_ms) {
+  for (unsigned waited = 0; !path_exists(path) && waited < appear_ms; waited += 20) Sleep(20);
+  if (!path_exists(path)) return "";
+  std::string record = read_file_text(path);
+  for (unsigned waited = 0; record.find("\n" + last) == std::string::npos && waited < 30000; waited += 20) {
+    Sleep(20);
+    record = read_file_text(path);
+  }
+  return record;
+}
+
 GameStart wait_for_game(const std::string& base, unsigned timeout_ms) {
   GameStart game;
   const std::string record_path = base + "\\game-started.txt";
-  for (unsigned waited = 0; !path_exists(record_path) && waited < timeout_ms; waited += 20) Sleep(20);
-  if (!path_exists(record_path)) return game;
-  game.started = true;
-  // Just after the rename the game may still hold the file open, and then it
-  // cannot be read yet; the record is whole once its last line is there.
-  std::string record = read_file_text(record_path);
-  for (unsigned waited = 0; record.find("\nconsole=") == std::string::npos && waited < 5000; waited += 20) {
-    Sleep(20);
-    record = read_file_text(record_path);
-  }
+  const std::string record = wait_for_whole_record(record_path, "console=", timeout_ms);
+  game.started = path_exists(record_path);
   for (const std::string& line : harness_split(record, '\n')) {
     const std::string::size_type eq = line.find('=');
     const std::string key = line.substr(0, eq), value = line.substr(eq + 1);

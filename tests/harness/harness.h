@@ -152,6 +152,13 @@ bool act_on_console(const LauncherStart& start, ConsoleAction action);
 // attached to it (as the watcher reads it at the end); empty when it could not be read.
 std::string console_screen_now(const LauncherStart& start);
 
+// The text of a record that a game writes under another name and renames into
+// place once whole, as it stands once its line that begins with last is there;
+// empty when the record did not appear within appear_ms. Just after the rename
+// the game may still hold the file open (with the delete access of the rename),
+// and then it cannot be read yet: it is read again, for up to 30 s.
+std::string wait_for_whole_record(const std::string& path, const std::string& last, unsigned appear_ms);
+
 // What the stand-in game recorded of its start; started is false when the game
 // did not start within the time-out.
 struct GameStart {

@@ -8,9 +8,7 @@
 
 SampleGame wait_for_sample_game(const std::string& base) {
   SampleGame game;
-  const std::string report = base + "\\vorn-report.txt";
-  for (int waited = 0; !path_exists(report) && waited < 30000; waited += 50) Sleep(50);
-  const std::string text = read_bytes(report);
+  const std::string text = wait_for_whole_record(base + "\\vorn-report.txt", "process: ", 30000);
   game.started = !text.empty();
   for (const std::string& line : harness_split(text, '\n')) {
     std::smatch field;
