@@ -75,7 +75,9 @@ void expect_no_setup(const LauncherRun& run, const std::string& base,
   EXPECT_EQ(run.box_title, kPlayerBoxTitle);
   EXPECT_EQ(run.box_text, setup_window_box(error));
   EXPECT_EQ(run.box_icon, "error") << run.box_icon_figures;
-  EXPECT_EQ(run.screen, "") << "nothing reached a console";
+  // A console that was had for a moment, before its output was refused, may
+  // be seen: its screen is blank, as the watcher reads an empty one.
+  EXPECT_EQ(run.screen.find_first_not_of('\n'), std::string::npos) << "something reached a console: " << run.screen;
   EXPECT_TRUE(tool_starts(base).empty()) << "a tool was started";
   EXPECT_FALSE(wait_for_game(base, 500).started);
   EXPECT_EQ(changed_files(files_before, game_files(base)), "") << "files changed";

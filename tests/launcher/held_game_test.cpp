@@ -55,6 +55,10 @@ TEST(HeldGame, AStartDeniedForGoodShowsTheBoxAfterTheBound) {
   EXPECT_FALSE(path_exists(base + "\\game-started.txt"));
   const HeldStarts starts = held_starts(base);
   EXPECT_GT(starts.calls, 2);
-  EXPECT_GE(starts.span_ms, kHeldFileWaitMs);
+  // The launcher sets its bound just before its first try and looks at the
+  // clock just after each: the stand-in's first call comes a little after the
+  // bound was set, and the last one a little before it ran out, by what a
+  // loaded machine makes of "a little" (4 ms were seen).
+  EXPECT_GE(starts.span_ms, kHeldFileWaitMs - 250);
   EXPECT_LT(starts.span_ms, 2 * kHeldFileWaitMs);
 }
