@@ -2,7 +2,6 @@
 
 #include <regex>
 
-#include "platform/files.h"
 #include "tests/harness/harness.h"
 #include "tests/harness/harness_text.h"
 
